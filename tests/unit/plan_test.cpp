@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/plan.h"
+#include "app/tovrin_view.h"
+#include "test_support.h"
+
+namespace {
+
+std::vector<std::string> HeaderLines()
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 42; ++i)
+        lines.push_back("line" + std::to_string(i));
+    return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines, const char* eol = "\r\n")
+{
+    std::string out;
+    for (const auto& l : lines)
+        out += l + eol;
+    return out;
+}
+
+class PlanTest : public ::testing::Test {
+protected:
+    void SetUp() override { SourceDir = dir.path(); }
+    int Read(const std::string& bytes)
+    {
+        WriteBytes(dir / "info.txt", bytes);
+        return view.ReadPlan();
+    }
+    TempFolder dir;
+    CTovrinView view;
+};
+
+TEST_F(PlanTest, HeaderLinesFillTheirMembersInOrder)
+{
+    auto lines = HeaderLines();
+    lines[0] = "建築設備積算";          // a name with double-byte characters
+    lines[25] = "A\t B\t\tC";
+    lines[26] = "表\tx能";
+    ASSERT_EQ(1, Read(Join(lines)));
+    EXPECT_TRUE(view.PlanFound);
+    EXPECT_EQ("建築設備積算", view.UninstallNames[0]);
+    EXPECT_EQ("line15", view.UninstallNames[14]);
+    EXPECT_EQ("line16", view.TargetFolder);
+    EXPECT_EQ("line17", view.VersionFileCode);
+    EXPECT_EQ("line18", view.MasterAdjustFlag);
+    EXPECT_EQ("line19", view.SettingsFileName);
+    EXPECT_EQ("line20", view.SystemCategory);
+    EXPECT_EQ("line21", view.NewVersion);
+    EXPECT_EQ("line22", view.ViewPicture);
+    EXPECT_EQ("line23", view.NoticePicture);
+    EXPECT_EQ("line24", view.TargetPicture);
+    EXPECT_EQ("line25", view.ConfirmPicture);
+    EXPECT_EQ("A\r\nB\r\nC", view.NoticeText);
+    EXPECT_EQ("表\r\n能", view.GuideText);   // the byte after the tab is overwritten
+    EXPECT_EQ("line28", view.TitleKeywords[0]);
+    EXPECT_EQ("line42", view.TitleKeywords[14]);
+    EXPECT_EQ(0, view.EntryCount);
+}
+
+TEST_F(PlanTest, ShortFileLeavesLaterMembersEmpty)
+{
+    auto lines = HeaderLines();
+    lines.resize(10);
+    ASSERT_EQ(1, Read(Join(lines)));
+    EXPECT_EQ("line10", view.UninstallNames[9]);
+    EXPECT_EQ("", view.UninstallNames[10]);
+    EXPECT_EQ("", view.TargetFolder);
+    EXPECT_EQ("", view.TitleKeywords[14]);
+    EXPECT_EQ(0, view.EntryCount);
+}
+
+TEST_F(PlanTest, TextModeLineEnds)
+{
+    // LF alone ends a line too, Ctrl-Z ends the file, a last line without line end counts.
+    auto lines = HeaderLines();
+    lines.push_back("1,1,a,b");
+    std::string bytes = Join(lines, "\n") + "2,0,c.txt,d\x1a" "3,1,e,f\r\n";
+    ASSERT_EQ(1, Read(bytes));
+    ASSERT_EQ(2, view.EntryCount);
+    EXPECT_EQ("C.TXT", view.ArchiveNames[1]);
+    EXPECT_EQ("d", view.DestFolders[1]);
+
+    ASSERT_EQ(1, Read(Join(HeaderLines()) + "4,1,last,dest"));
+    ASSERT_EQ(1, view.EntryCount);
+    EXPECT_EQ("dest", view.DestFolders[0]);
+}
+
+TEST_F(PlanTest, ArchiveLineFields)
+{
+    struct Case {
+        const char* line;
+        int disk, kind;
+        const char* name;
+        const char* dest;
+    } cases[] = {
+        {"2,1,data1,bin", 2, 1, "DATA1", "bin"},
+        {"1,1,start,x", 1, 1, "START", "x"},
+        {" 3,1,a,b", 3, 1, "A", "b"},
+        {"abc,1,a,b", 0, 1, "A", "b"},
+        {"1,2,f.dat,dest,fifth,sixth", 1, 2, "F.DAT", "dest"},
+        {"1,1,a,dest  ", 1, 1, "A", "dest  "},
+        // double-byte names: trail bytes that are ASCII letters (ア = 83 41, ｱ is single-byte)
+        // or a backslash stay as they are
+        {"1,1,aアb表ｱz,\\表\\", 1, 1, "AアB表ｱZ", "\\表\\"},
+        // fields longer than 31 bytes are kept whole
+        {"1,1,abcdefghijklmnopqrstuvwxyz0123456789,destination-folder-name-longer-than-31", 1, 1,
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "destination-folder-name-longer-than-31"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(1, Read(Join(HeaderLines()) + c.line + "\r\n"));
+        ASSERT_EQ(1, view.EntryCount);
+        EXPECT_EQ(c.disk, view.DiskNumbers[0]);
+        EXPECT_EQ(c.kind, view.Kinds[0]);
+        EXPECT_EQ(c.name, view.ArchiveNames[0]);
+        EXPECT_EQ(c.dest, view.DestFolders[0]);
+    }
+}
+
+TEST_F(PlanTest, MalformedArchiveLineMakesThePlanInvalid)
+{
+    const char* bad[] = {"1,1,,x", "1,1,a", "1,1,a,", ",1,a,b", "just text"};
+    for (const char* line : bad) {
+        SCOPED_TRACE(line);
+        ASSERT_EQ(0, Read(Join(HeaderLines()) + "1,1,good,x\r\n\r\n" + line + "\r\n2,1,more,y\r\n"));
+        EXPECT_TRUE(view.PlanFound);
+        EXPECT_EQ(45, view.PlanBadLine);
+        EXPECT_EQ(0, view.EntryCount);   // nothing of a half-read plan installs
+        EXPECT_EQ("line16", view.TargetFolder);
+    }
+}
+
+TEST_F(PlanTest, BlankLinesAfterTheHeaderAreSkipped)
+{
+    ASSERT_EQ(1, Read(Join(HeaderLines()) + "\r\n1,1,a,b\r\n   \r\n\t\r\n2,1,c,d\r\n\r\n"));
+    EXPECT_EQ(0, view.PlanBadLine);
+    ASSERT_EQ(2, view.EntryCount);
+    EXPECT_EQ("C", view.ArchiveNames[1]);
+}
+
+TEST_F(PlanTest, TableGrowsPastOneHundredEntries)
+{
+    std::string bytes = Join(HeaderLines());
+    for (int i = 0; i < 250; ++i)
+        bytes += std::to_string(i % 3 + 1) + ",1,arc" + std::to_string(i) + ",d\r\n";
+    ASSERT_EQ(1, Read(bytes));
+    ASSERT_EQ(250, view.EntryCount);
+    EXPECT_EQ("ARC249", view.ArchiveNames[249]);
+    EXPECT_EQ(1, view.DiskNumbers[249]);
+}
+
+TEST_F(PlanTest, MissingFileIsReported)
+{
+    view.TargetFolder = "kept";
+    EXPECT_EQ(0, view.ReadPlan());
+    EXPECT_FALSE(view.PlanFound);
+    EXPECT_EQ(0, view.EntryCount);
+}
+
+TEST_F(PlanTest, OnlyLines26And27AreTabConverted)
+{
+    auto lines = HeaderLines();
+    lines[0] = "title\twith tab";
+    ASSERT_EQ(1, Read(Join(lines)));
+    EXPECT_EQ("title\twith tab", view.UninstallNames[0]);
+}
+
+TEST(TabsToLineBreaks, Conversions)
+{
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"A\t B", "A\r\nB"},
+        {"A\t\tB", "A\r\nB"},
+        {"A\tB", "A\r\n"},
+        {"A\t", "A\r\n"},          // a final tab grows the text by one byte
+        {"no tabs", "no tabs"},
+        {"", ""},
+    };
+    for (auto& c : cases) {
+        std::string s = c.in;
+        TabsToLineBreaks(s);
+        EXPECT_EQ(c.out, s) << c.in;
+    }
+
+    std::string many, expected;
+    for (int i = 0; i < 101; ++i) {
+        many += "x\t ";
+        expected += i < 100 ? "x\r\n" : "x\t ";
+    }
+    TabsToLineBreaks(many);
+    EXPECT_EQ(expected, many);
+}
+
+TEST(SourceDir, FormedFromTheProgramPath)
+{
+    struct Case {
+        std::string program, dir;
+    } cases[] = {
+        {"A:\\Tovrin.exe", "A:"},
+        {"C:\\upd\\Tovrin.exe", "C:\\upd\\"},
+        {"C:\\ソフト\\表\\Tovrin.exe", "C:\\ソフト\\表\\"},     // trail bytes 0x5C
+        {"C:\\dir\\表", "C:\\dir\\"},
+        {"\\\\server\\share\\Tovrin.exe", "\\\\server\\share\\"},
+        {"\\upd\\Tovrin.exe", "\\upd\\"},
+        {"C:\\" + std::string(200, 'x') + "\\Tovrin.exe", "C:\\" + std::string(200, 'x') + "\\"},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(c.dir, FormSourceDir(c.program)) << c.program;
+}
+
+}  // namespace
