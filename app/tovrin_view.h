@@ -44,4 +44,12 @@ public:
     int ProbeSettingsFile(std::string& folder, const std::string& settingsName);
     int CheckTargetFolder(std::string& folder, const std::string& settingsName);
     int IdentifySystemKind(const std::string& folder, const std::string& settingsName);
+
+    // ---- installed files check ----
+    int CheckInstalledFiles(std::string& folder, const std::string& settingsName);
+
+    // ---- the update run ----
+    // 1: the wizard is over (success, cancel at a disk prompt, a failure while installing);
+    // 0: the target was refused and the wizard goes back to the target folder page.
+    int UpdateRun();
 };
