@@ -52,4 +52,7 @@ public:
     // 1: the wizard is over (success, cancel at a disk prompt, a failure while installing);
     // 0: the target was refused and the wizard goes back to the target folder page.
     int UpdateRun();
+    // True once a run has picked the settings file name because the plan said "NULL": every
+    // later run picks afresh instead of inheriting the last pick.
+    bool SettingsNamePicked = false;
 };
