@@ -1,0 +1,37 @@
+// Member names: separators, and the checks that keep extraction inside its destination.
+// Names are byte strings; Japanese archivers store Shift-JIS, whose second bytes include '\'
+// and '|', so every scan walks double-byte characters as one.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lha {
+
+inline bool is_sjis_lead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+inline bool is_sjis_trail(uint8_t c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+
+// Turns every separator ('\' that is not the second byte of a double-byte character, '/',
+// 0xFF) into '/'.
+std::string normalise_separators(const std::string& name);
+
+enum class NameProblem {
+  None,
+  Empty,            // nothing left once roots, drives and "." are dropped
+  ParentReference,  // a ".." component
+  DeviceName,       // CON, NUL, COM1, LPT1... with or without an extension
+  BadCharacter,     // control characters or < > : " | ? *
+  TrailingDotOrSpace,
+};
+
+const char* name_problem_text(NameProblem p);
+
+// Checks one component (no separators in it).
+NameProblem check_component(const std::string& component);
+
+// Splits a normalised path ('/' separators) into components that are safe to create below a
+// destination folder. A leading root, a drive prefix ("C:"), empty and "." components are
+// dropped; anything that could reach outside the destination or name a device is refused.
+NameProblem safe_components(const std::string& path, std::vector<std::string>& components);
+
+}  // namespace lha

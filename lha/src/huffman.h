@@ -1,0 +1,90 @@
+// Canonical Huffman decoding table as LHA defines its codes: shorter codes first, codes of one
+// length in symbol order, at most 16 bits. A primary table indexed by the next `tbits` bits
+// resolves short codes at once; longer codes go through a second table of 16 - tbits bits
+// under their prefix.
+//
+// Entry: bits 0-4 code length, bit 5 "second-level table", bit 6 "valid", bits 8.. symbol or
+// second-level start. An entry without the valid bit is a code the lengths did not assign.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace lha {
+namespace detail {
+
+class HuffmanTable {
+ public:
+  static constexpr uint32_t kSub = 0x20;
+  static constexpr uint32_t kValid = 0x40;
+
+  HuffmanTable(int tbits, int max_symbols)
+      : tbits_(tbits),
+        sub_bits_(16 - tbits),
+        entries_((size_t{1} << tbits) + static_cast<size_t>(max_symbols) * (size_t{1} << (16 - tbits)), 0),
+        max_symbols_(max_symbols) {}
+
+  // Looks up the code at the top of a 64-bit MSB-first bit buffer (which must hold 16 bits,
+  // or zeros past its end).
+  uint32_t lookup(uint64_t bits) const {
+    uint32_t e = entries_[static_cast<size_t>(bits >> (64 - tbits_))];
+    if (e & kSub) e = entries_[(e >> 8) + (static_cast<uint32_t>(bits >> 48) & ((1u << sub_bits_) - 1))];
+    return e;
+  }
+
+  // Every lookup yields `symbol` and consumes no bits (a code with one symbol).
+  void set_single(uint32_t symbol) {
+    std::fill(entries_.begin(), entries_.begin() + (size_t{1} << tbits_), symbol << 8 | kValid);
+  }
+
+  // Builds from code lengths (0 = unused). Refuses lengths over 16 and over-full codes; an
+  // incomplete code leaves its unassigned entries invalid.
+  bool build(const uint8_t* len, int n) {
+    if (n > max_symbols_) return false;
+    uint32_t count[17] = {};
+    for (int i = 0; i < n; ++i) {
+      if (len[i] > 16) return false;
+      ++count[len[i]];
+    }
+    uint32_t next[17];
+    uint32_t code = 0;  // left-aligned in 16 bits
+    for (int l = 1; l <= 16; ++l) {
+      next[l] = code;
+      code += count[l] << (16 - l);
+    }
+    if (code > 0x10000) return false;
+    const size_t primary = size_t{1} << tbits_;
+    std::fill(entries_.begin(), entries_.begin() + primary, 0u);
+    size_t sub_next = primary;
+    const uint32_t sub_mask = (1u << sub_bits_) - 1;
+    for (int s = 0; s < n; ++s) {
+      const int l = len[s];
+      if (l == 0) continue;
+      const uint32_t c = next[l];
+      next[l] += 1u << (16 - l);
+      const uint32_t entry = static_cast<uint32_t>(s) << 8 | kValid | static_cast<uint32_t>(l);
+      if (l <= tbits_) {
+        size_t first = c >> (16 - tbits_);
+        std::fill(entries_.begin() + first, entries_.begin() + first + (size_t{1} << (tbits_ - l)), entry);
+      } else {
+        uint32_t& head = entries_[c >> sub_bits_];
+        if (!(head & kSub)) {
+          head = static_cast<uint32_t>(sub_next) << 8 | kSub;
+          std::fill(entries_.begin() + sub_next, entries_.begin() + sub_next + sub_mask + 1, 0u);
+          sub_next += sub_mask + 1;
+        }
+        size_t first = (head >> 8) + (c & sub_mask);
+        std::fill(entries_.begin() + first, entries_.begin() + first + (size_t{1} << (16 - l)), entry);
+      }
+    }
+    return true;
+  }
+
+ private:
+  int tbits_;
+  int sub_bits_;
+  std::vector<uint32_t> entries_;
+  int max_symbols_;
+};
+
+}  // namespace detail
+}  // namespace lha
