@@ -1,0 +1,381 @@
+#include "extract.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "lha/archive.h"
+#include "lha/names.h"
+#include "messages.h"
+
+namespace unlha {
+namespace {
+
+// ---- archive and file access through Win32 handles -------------------------------------------
+
+class HandleSource : public lha::Source {
+ public:
+  HandleSource(HANDLE h, uint64_t size) : h_(h), size_(size) {}
+  uint64_t size() const override { return size_; }
+  long long read_at(uint64_t offset, void* buffer, size_t size) override {
+    if (offset >= size_) return 0;
+    if (size > size_ - offset) size = static_cast<size_t>(size_ - offset);
+    size_t done = 0;
+    while (done < size) {
+      OVERLAPPED ov = {};
+      uint64_t at = offset + done;
+      ov.Offset = static_cast<DWORD>(at);
+      ov.OffsetHigh = static_cast<DWORD>(at >> 32);
+      DWORD want = static_cast<DWORD>(size - done > (1u << 20) ? (1u << 20) : size - done), got = 0;
+      if (!ReadFile(h_, static_cast<char*>(buffer) + done, want, &got, &ov)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) break;
+        return -1;
+      }
+      if (got == 0) break;
+      done += got;
+    }
+    return static_cast<long long>(done);
+  }
+
+ private:
+  HANDLE h_;
+  uint64_t size_;
+};
+
+class HandleSink : public lha::Sink {
+ public:
+  explicit HandleSink(HANDLE h) : h_(h) {}
+  bool write(const uint8_t* data, size_t size) override {
+    while (size > 0) {
+      DWORD chunk = static_cast<DWORD>(size > (1u << 20) ? (1u << 20) : size), done = 0;
+      if (!WriteFile(h_, data, chunk, &done, nullptr) || done != chunk) return false;
+      data += chunk;
+      size -= chunk;
+    }
+    return true;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() {
+    if (valid()) CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  HANDLE get() const { return h_; }
+  // Closes now and says whether the close succeeded.
+  bool close() {
+    HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return CloseHandle(h) != 0;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+// ---- paths (code page 932: a 0x5C byte may be the second half of a character) ----------------
+
+bool ends_with_separator(const std::string& p) {
+  bool last_sep = false;
+  for (size_t i = 0; i < p.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    if (lha::is_sjis_lead(c) && i + 1 < p.size()) {
+      ++i;
+      last_sep = false;
+    } else {
+      last_sep = c == '\\' || c == '/';
+    }
+  }
+  return last_sep;
+}
+
+// Doubled separators become one (a leading "\\" of a network path stays), '/' becomes '\', and
+// trailing separators go, unless the path is a root ("C:\", "\").
+std::string clean_folder(const std::string& p) {
+  std::string out;
+  for (size_t i = 0; i < p.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    if (lha::is_sjis_lead(c) && i + 1 < p.size()) {
+      out += p[i];
+      out += p[++i];
+      continue;
+    }
+    if (c == '/') c = '\\';
+    if (c == '\\' && i > 1 && ends_with_separator(out)) continue;
+    out += static_cast<char>(c);
+  }
+  while (ends_with_separator(out) && out.size() > 1 && !(out.size() == 3 && out[1] == ':')) out.pop_back();
+  return out;
+}
+
+bool full_path(const std::string& p, std::string& out) {
+  char buf[MAX_PATH];
+  DWORD n = GetFullPathNameA(p.c_str(), MAX_PATH, buf, nullptr);
+  if (n == 0 || n >= MAX_PATH) return false;
+  out.assign(buf, n);
+  return true;
+}
+
+bool is_file(const std::string& p) {
+  DWORD a = GetFileAttributesA(p.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool is_folder(const std::string& p) {
+  DWORD a = GetFileAttributesA(p.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool has_extension(const std::string& p) {
+  bool dot = false;
+  for (size_t i = 0; i < p.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    if (lha::is_sjis_lead(c) && i + 1 < p.size()) {
+      ++i;
+      continue;
+    }
+    if (c == '\\' || c == '/' || c == ':') dot = false;
+    if (c == '.') dot = true;
+  }
+  return dot;
+}
+
+// Creates `folder` and its missing parents. False when something else is in the way.
+bool make_folders(const std::string& folder, std::string& failed) {
+  if (is_folder(folder)) return true;
+  // Walk the separators left to right, creating each level.
+  for (size_t i = 0; i <= folder.size(); ++i) {
+    if (i < folder.size()) {
+      unsigned char c = static_cast<unsigned char>(folder[i]);
+      if (lha::is_sjis_lead(c) && i + 1 < folder.size()) {
+        ++i;
+        continue;
+      }
+      if (c != '\\') continue;
+    }
+    std::string level = folder.substr(0, i);
+    if (level.empty() || level.back() == ':' || (level.size() <= 2 && level[0] == '\\')) continue;
+    if (is_folder(level)) continue;
+    if (!CreateDirectoryA(level.c_str(), nullptr) && !is_folder(level)) {
+      failed = level;
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- time stamps ----------------------------------------------------------------------------
+
+bool member_time(const lha::Entry& e, FILETIME& ft) {
+  uint64_t t;
+  if (e.has_windows_time) {
+    t = e.windows_mtime;
+  } else if (e.has_unix_time) {
+    t = static_cast<uint64_t>(e.unix_time) * 10000000u + 116444736000000000ull;
+  } else if (e.has_dos_time) {
+    FILETIME local;
+    if (!DosDateTimeToFileTime(static_cast<WORD>(e.dos_time >> 16), static_cast<WORD>(e.dos_time), &local))
+      return false;
+    return LocalFileTimeToFileTime(&local, &ft) != 0;
+  } else {
+    return false;
+  }
+  ft.dwLowDateTime = static_cast<DWORD>(t);
+  ft.dwHighDateTime = static_cast<DWORD>(t >> 32);
+  return true;
+}
+
+// ---- one command ----------------------------------------------------------------------------
+
+struct Planned {
+  lha::Entry entry;
+  std::vector<std::string> parts;  // below the destination; the last one is the member's name
+};
+
+class Run {
+ public:
+  Run(const Command& cmd) : cmd_(cmd) {}
+
+  int fail(int code, const std::string& msg) {
+    message = msg;
+    return code;
+  }
+
+  int execute() {
+    // The archive: the name as given, with ".lzh" added when it has no extension of its own.
+    std::vector<std::string> candidates;
+    if (has_extension(cmd_.archive)) {
+      candidates = {cmd_.archive, cmd_.archive + ".lzh"};
+    } else {
+      candidates = {cmd_.archive + ".lzh", cmd_.archive};
+    }
+    shown_archive_ = candidates[0];
+    std::string path;
+    for (const std::string& c : candidates) {
+      std::string full;
+      if (full_path(c, full) && is_file(full)) {
+        path = full;
+        shown_archive_ = c;
+        break;
+      }
+    }
+    if (path.empty()) return fail(kNoArchive, message_archive_missing(shown_archive_));
+    Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    LARGE_INTEGER size;
+    if (!file.valid() || !GetFileSizeEx(file.get(), &size))
+      return fail(kNoArchive, message_archive_unreadable(shown_archive_));
+
+    // The destination: the program makes it beforehand; made here too when it is missing.
+    std::string dest = clean_folder(cmd_.destination.empty() ? std::string(".") : cmd_.destination);
+    if (!full_path(dest, dest_)) return fail(kFileError, message_path_too_long(cmd_.destination));
+    dest_ = clean_folder(dest_);
+    std::string failed;
+    if (!make_folders(dest_, failed)) return fail(kFileError, message_destination(dest_));
+    if (ends_with_separator(dest_)) dest_.pop_back();  // a root: names are appended after '\'
+
+    HandleSource src(file.get(), static_cast<uint64_t>(size.QuadPart));
+    lha::Archive archive(src);
+    std::vector<Planned> plan;
+    if (int r = check_all(archive, plan)) return r;
+    for (const Planned& p : plan)
+      if (int r = extract_one(archive, p)) return r;
+    return kOk;
+  }
+
+  std::string message;
+
+ private:
+  // Reads every header and refuses the archive before anything is written when a member
+  // cannot be extracted safely.
+  int check_all(lha::Archive& archive, std::vector<Planned>& plan) {
+    lha::Entry e;
+    while (archive.next(e)) {
+      if (e.is_symlink()) continue;  // links are never made
+      if (e.method == lha::Method::Unknown)
+        return fail(kBadMember, message_member_error(shown_archive_, e.path, lha::Error::UnsupportedMethod, e.method_id));
+      Planned p;
+      if (cmd_.verb == 'x') {
+        lha::NameProblem problem = lha::safe_components(e.path, p.parts);
+        if (problem == lha::NameProblem::Empty && e.is_directory()) continue;
+        if (problem != lha::NameProblem::None) return fail(kBadMember, message_bad_name(shown_archive_, e.path, problem));
+      } else {
+        if (e.is_directory()) continue;
+        size_t slash = e.path.rfind('/');
+        std::string name = slash == std::string::npos ? e.path : e.path.substr(slash + 1);
+        lha::NameProblem problem = lha::check_component(name);
+        if (problem != lha::NameProblem::None) return fail(kBadMember, message_bad_name(shown_archive_, e.path, problem));
+        p.parts.push_back(name);
+      }
+      std::string target = target_of(p.parts, p.parts.size());
+      // Room for the temporary name beside it, too.
+      if (target.size() + 14 >= MAX_PATH) return fail(kFileError, message_path_too_long(target));
+      p.entry = e;
+      plan.push_back(std::move(p));
+    }
+    if (archive.error() != lha::Error::None) return fail(kBrokenArchive, message_archive_error(shown_archive_, archive.error()));
+    return kOk;
+  }
+
+  std::string target_of(const std::vector<std::string>& parts, size_t count) const {
+    std::string t = dest_;
+    for (size_t i = 0; i < count; ++i) t += "\\" + parts[i];
+    return t;
+  }
+
+  int extract_one(lha::Archive& archive, const Planned& p) {
+    const lha::Entry& e = p.entry;
+    const bool dir = e.is_directory();
+    std::string folder = target_of(p.parts, dir ? p.parts.size() : p.parts.size() - 1);
+    std::string failed;
+    if (!make_folders(folder, failed)) return fail(kFileError, message_folder_in_the_way(failed));
+    if (dir) return kOk;
+    const std::string target = target_of(p.parts, p.parts.size());
+
+    WIN32_FILE_ATTRIBUTE_DATA old;
+    const bool exists = GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &old) != 0;
+    if (exists && (old.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      return fail(kFileError, message_folder_in_the_way(target));
+    FILETIME stamp;
+    const bool has_stamp = member_time(e, stamp);
+    // Without -c an existing file that is newer than the member stays.
+    if (exists && !cmd_.overwrite && has_stamp && CompareFileTime(&old.ftLastWriteTime, &stamp) > 0) return kOk;
+
+    char temp[MAX_PATH];
+    if (!GetTempFileNameA(folder.c_str(), "lh", 0, temp)) return fail(kFileError, message_cannot_create(target));
+    Handle out(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out.valid()) {
+      DeleteFileA(temp);
+      return fail(kFileError, message_cannot_create(target));
+    }
+    HandleSink sink(out.get());
+    lha::Error err = archive.extract(e, sink);
+    if (err == lha::Error::None && has_stamp) SetFileTime(out.get(), nullptr, nullptr, &stamp);
+    const bool closed = out.close();
+    if (err != lha::Error::None || !closed) {
+      DeleteFileA(temp);
+      if (err == lha::Error::Write || err == lha::Error::None) return fail(kFileError, message_cannot_write(target));
+      return fail(kBadMember, message_member_error(shown_archive_, e.path, err, e.method_id));
+    }
+    SetFileAttributesA(temp, FILE_ATTRIBUTE_NORMAL);
+    // A read-only (or hidden, system) file is replaced as well; its attributes come back if
+    // the replacement fails.
+    const DWORD protect = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const bool unprotect = exists && (old.dwFileAttributes & protect);
+    if (unprotect) SetFileAttributesA(target.c_str(), old.dwFileAttributes & ~protect);
+    if (!MoveFileExA(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      if (unprotect) SetFileAttributesA(target.c_str(), old.dwFileAttributes);
+      DeleteFileA(temp);
+      return fail(kFileError, message_cannot_replace(target));
+    }
+    return kOk;
+  }
+
+  const Command& cmd_;
+  std::string shown_archive_;
+  std::string dest_;
+};
+
+}  // namespace
+
+int run_command(HWND owner, const char* command_line, char* output, DWORD output_size, const Modes& modes) {
+  put_message(output, output_size, "");
+  HCURSOR old_cursor = nullptr;
+  if (modes.wait_cursor) old_cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  int result;
+  std::string message;
+  bool quiet = modes.quiet;
+  try {
+    Command cmd;
+    std::string detail;
+    CommandError ce = parse_command(command_line ? command_line : "", cmd, detail);
+    if (ce != CommandError::None) {
+      result = kBadCommand;
+      message = message_for_command(ce, detail);
+    } else {
+      quiet = quiet || cmd.quiet;
+      Run run(cmd);
+      result = run.execute();
+      message = run.message;
+    }
+  } catch (const std::bad_alloc&) {
+    result = kNoMemory;
+    message = "メモリが足りません。";
+  }
+  if (modes.wait_cursor) SetCursor(old_cursor);
+  if (result != kOk) {
+    put_message(output, output_size, message);
+    if (!quiet) MessageBoxA(owner, message.c_str(), "LHA 書庫の展開", MB_OK | MB_ICONEXCLAMATION);
+  }
+  return result;
+}
+
+}  // namespace unlha
