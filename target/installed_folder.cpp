@@ -1,0 +1,83 @@
+#include "target/installed_folder.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "framework/mbstring.h"
+
+const char* const kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+int FolderFromUninstallString(std::string& text)
+{
+    size_t at = FindText(text, " -f");
+    if (at == std::string::npos)
+        return 0;
+    std::string path = text.substr(at + 3);
+    size_t cut = FindText(path, " -");
+    if (cut != std::string::npos)
+        path.erase(cut);
+
+    // ':' is never the trail byte of a double-byte character, so a colon second is a drive.
+    std::string drive, rest = path;
+    if (path.size() >= 2 && path[1] == ':') {
+        drive = path.substr(0, 2);
+        rest = path.substr(2);
+    }
+    size_t sep = LastPathSeparator(rest);
+    std::string dir = sep == std::string::npos ? std::string() : rest.substr(0, sep + 1);
+    text = drive + dir;
+    return 1;
+}
+
+namespace {
+
+// The value "UninstallString" of an open key, whole; empty when it is missing or unreadable.
+std::string ReadUninstallString(HKEY key)
+{
+    std::vector<char> data(256);
+    for (;;) {
+        DWORD size = static_cast<DWORD>(data.size());
+        LONG rc = RegQueryValueExA(key, "UninstallString", nullptr, nullptr,
+                                   reinterpret_cast<BYTE*>(data.data()), &size);
+        if (rc == ERROR_MORE_DATA) {
+            // The value may change between two reads: ask again with the size it has now.
+            data.resize(std::max<size_t>(size, data.size() * 2));
+            continue;
+        }
+        if (rc != ERROR_SUCCESS)
+            return std::string();
+        // The stored bytes need not end in a NUL: take them up to the first one.
+        std::string value(data.data(), size);
+        size_t nul = value.find('\0');
+        if (nul != std::string::npos)
+            value.erase(nul);
+        return value;
+    }
+}
+
+}  // namespace
+
+int FindInstalledFolder(const std::string* names, size_t count, std::string& folder)
+{
+    std::string value;
+    for (size_t i = 0; i < count && !names[i].empty(); ++i) {
+        HKEY key;
+        std::string path = std::string(kUninstallKey) + names[i];
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key) !=
+            ERROR_SUCCESS)
+            continue;
+        value = ReadUninstallString(key);
+        RegCloseKey(key);
+        break;
+    }
+    if (FolderFromUninstallString(value) != 1)
+        return 0;
+    // A folder part always ends in its separator and a drive part in ':', so a final 0x5C byte
+    // is a backslash of its own, never the trail byte of a double-byte character.
+    if (!value.empty() && value.back() == '\\')
+        value.pop_back();
+    folder = value;
+    return 1;
+}
