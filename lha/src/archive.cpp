@@ -194,6 +194,7 @@ Error Archive::read_header(uint64_t offset, Entry& e) {
 
   if (e.level == 0 || e.level == 1) {
     const size_t hs = base[0];
+    if (hs < 20) return Error::BadHeader;  // the fixed fields alone need 22 bytes
     std::vector<uint8_t> h(hs + 2);
     if (Error err = read_exact(src_, offset, h.data(), h.size()); err != Error::None) return err;
     unsigned sum = 0;

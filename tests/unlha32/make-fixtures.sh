@@ -1,0 +1,25 @@
+#!/bin/bash
+# Archives for the library's tests under Wine, made by jlha from generated content.
+# usage: make-fixtures.sh OUTDIR
+#   OUTDIR/src/...        the files that went in
+#   OUTDIR/DATA<n>.lzh    the same files: DATA1 -lh5- level 1, DATA6 -lh6- level 2,
+#                         DATA7 -lh7- level 0, DATA0 -lh0- level 2
+set -euo pipefail
+out=$1
+rm -rf "$out"
+mkdir -p "$out/src/sub"
+cd "$out/src"
+# jlha stores names in Shift-JIS when the locale is Japanese: 表 is 95 5C.
+export LANG=ja_JP.UTF-8
+unset LC_ALL LC_CTYPE
+printf 'first line\r\nsecond line\r\n' > readme.txt
+printf '表示テスト\r\n' > 表示.txt
+head -c 70000 /dev/urandom > sub/inner.bin
+seq 1 30000 > sub/numbers.txt
+: > empty.txt
+files=(readme.txt 表示.txt sub/inner.bin sub/numbers.txt empty.txt)
+lha a1o5q ../DATA1.lzh "${files[@]}" >/dev/null
+lha a2o6q ../DATA6.lzh "${files[@]}" >/dev/null
+lha a0o7q ../DATA7.lzh "${files[@]}" >/dev/null
+lha a2zq ../DATA0.lzh "${files[@]}" >/dev/null
+for a in DATA1 DATA6 DATA7 DATA0; do lhasa t "../$a.lzh" >/dev/null; done

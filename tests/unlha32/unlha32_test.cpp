@@ -1,0 +1,369 @@
+// UNLHA32.dll as the program uses it: loaded with LoadLibrary, entry points taken by ordinal,
+// the command line built from the program's template. Archives come from jlha (fixture step)
+// or are built byte by byte here when they must be broken.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <mbstring.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../lha/lha_writer.h"
+
+namespace {
+
+using Setter = int(WINAPI*)(int);
+using Command = int(WINAPI*)(HWND, LPCSTR, LPSTR, DWORD);
+
+// "/a/b" as Wine shows it: "Z:\a\b".
+std::string win_path(const std::string& unix_path) {
+  std::string w = "Z:" + unix_path;
+  for (char& c : w)
+    if (c == '/') c = '\\';
+  return w;
+}
+
+std::string env_or(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : fallback;
+}
+
+const std::string kFixtures = win_path(env_or("UNLHA32_FIXTURES", UNLHA32_FIXTURES_DEFAULT));
+const std::string kWork = win_path(env_or("UNLHA32_WORK", UNLHA32_WORK_DEFAULT));
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void remove_tree(const std::string& path) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::string n = fd.cFileName;
+      if (n == "." || n == "..") continue;
+      std::string p = path + "\\" + n;
+      SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        remove_tree(p);
+      else
+        DeleteFileA(p.c_str());
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+  }
+  RemoveDirectoryA(path.c_str());
+}
+
+std::vector<std::string> list_folder(const std::string& path) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::string n = fd.cFileName;
+    if (n != "." && n != "..") names.push_back(n);
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+  return names;
+}
+
+// A message must end within the buffer and must not end in the first byte of a character.
+bool well_cut(const char* msg, size_t size) {
+  size_t len = strnlen(msg, size);
+  if (len >= size) return false;
+  for (size_t i = 0; i < len; ++i) {
+    unsigned char c = static_cast<unsigned char>(msg[i]);
+    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+      if (i + 1 >= len) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+class Unlha32 : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dll_ = LoadLibraryA(UNLHA32_DLL);
+    ASSERT_NE(dll_, nullptr) << UNLHA32_DLL;
+    quiet_ = reinterpret_cast<Setter>(GetProcAddress(dll_, MAKEINTRESOURCEA(6)));
+    cursor_ = reinterpret_cast<Setter>(GetProcAddress(dll_, MAKEINTRESOURCEA(8)));
+    command_ = reinterpret_cast<Command>(GetProcAddress(dll_, MAKEINTRESOURCEA(301)));
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(quiet_ && cursor_ && command_);
+    ASSERT_EQ(932u, GetACP()) << "the tests need LANG=ja_JP.UTF-8";
+    // The program's own calls before the first archive.
+    quiet_(0);
+    cursor_(1);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = kWork + "\\" + info->test_suite_name() + "." + info->name();
+    for (char& c : root_)
+      if (c == '/') c = '_';
+    remove_tree(root_);
+    CreateDirectoryA(kWork.c_str(), nullptr);
+    ASSERT_TRUE(CreateDirectoryA(root_.c_str(), nullptr)) << root_;
+    dest_ = root_ + "\\dest";
+    ASSERT_TRUE(CreateDirectoryA(dest_.c_str(), nullptr));
+  }
+
+  // Runs ordinal 301 as the program does: a 256-byte output buffer.
+  int run(const std::string& line, DWORD size = 256) {
+    std::vector<char> out(size + 16, '\x7F');
+    int r = command_(nullptr, line.c_str(), out.data(), size);
+    if (size > 0) {
+      EXPECT_TRUE(well_cut(out.data(), size)) << line;
+      message_ = out.data();
+    }
+    EXPECT_EQ('\x7F', out[size]) << "wrote past the buffer";
+    return r;
+  }
+
+  // The program's template: e -mcw%s "%s%s" "%s".
+  static std::string program_line(const std::string& source_dir, const std::string& name, const std::string& dest) {
+    return "e -mcwC:\\windows \"" + source_dir + name + "\" \"" + dest + "\"";
+  }
+
+  std::string make_archive(const std::string& name, const std::vector<lhatest::Member>& members) {
+    std::string path = root_ + "\\" + name;
+    write_file(path, lhatest::archive_bytes(members));
+    return path;
+  }
+
+  static HMODULE dll_;
+  static Setter quiet_, cursor_;
+  static Command command_;
+  std::string root_, dest_, message_;
+};
+
+HMODULE Unlha32::dll_;
+Setter Unlha32::quiet_;
+Setter Unlha32::cursor_;
+Command Unlha32::command_;
+
+const char* const kSourceFiles[] = {"readme.txt", "表示.txt", "sub\\inner.bin", "sub\\numbers.txt", "empty.txt"};
+
+// The last component; a 0x5C byte may be the second half of a character (表 is 95 5C).
+std::string base_name(const std::string& p) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(p.c_str());
+  const unsigned char* sep = _mbsrchr(s, '\\');
+  return sep ? std::string(reinterpret_cast<const char*>(sep + 1)) : p;
+}
+
+TEST_F(Unlha32, ProgramTemplateExtractsEveryArchiveKindWithoutFolders) {
+  for (const char* archive : {"DATA1", "DATA6", "DATA7", "DATA0"}) {
+    SCOPED_TRACE(archive);
+    std::string dest = dest_ + "\\" + archive;
+    ASSERT_TRUE(CreateDirectoryA(dest.c_str(), nullptr));
+    ASSERT_EQ(0, run(program_line(kFixtures + "\\", archive, dest))) << message_;
+    for (const char* f : kSourceFiles) {
+      std::string expected = read_file(kFixtures + "\\src\\" + f);
+      EXPECT_EQ(expected, read_file(dest + "\\" + base_name(f))) << f;
+    }
+    EXPECT_FALSE(exists(dest + "\\sub"));
+    EXPECT_EQ(5u, list_folder(dest).size()) << "no work files left behind";
+  }
+}
+
+TEST_F(Unlha32, CommandLineVariantsOfArchiveAndDestination) {
+  // Source folder and name as the program forms them, and other spellings callers use.
+  SetCurrentDirectoryA(kFixtures.c_str());
+  struct Case {
+    const char* label;
+    std::string line;
+  } cases[] = {
+      {"drive-relative source like A:DATA1", "e -mcwC:\\windows \"Z:DATA1\" \"" + dest_ + "\\c1\""},
+      {"destination ending in a backslash", program_line(kFixtures + "\\", "DATA1", dest_ + "\\c2\\")},
+      {"doubled backslash inside the destination", program_line(kFixtures + "\\", "DATA1", dest_ + "\\\\c3")},
+      {"name with .lzh", program_line(kFixtures + "\\", "DATA1.lzh", dest_ + "\\c4")},
+      {"unquoted, switches apart", "e -m -c " + kFixtures + "\\DATA1 " + dest_ + "\\c5"},
+      {"upper-case command", "E -mcw\"C:\\windows\" " + kFixtures + "\\DATA1 " + dest_ + "\\c6"},
+      {"relative archive name", "e -mc DATA1 \"" + dest_ + "\\c7\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(0, run(c.line)) << c.line << "\n" << message_;
+  }
+  for (const char* d : {"c1", "c2", "c3", "c4", "c5", "c6", "c7"})
+    EXPECT_EQ(read_file(kFixtures + "\\src\\readme.txt"), read_file(dest_ + "\\" + d + "\\readme.txt")) << d;
+}
+
+TEST_F(Unlha32, XKeepsFoldersInsideTheDestination) {
+  ASSERT_EQ(0, run("x -mc \"" + kFixtures + "\\DATA6\" \"" + dest_ + "\""));
+  for (const char* f : kSourceFiles)
+    EXPECT_EQ(read_file(kFixtures + "\\src\\" + f), read_file(dest_ + "\\" + f)) << f;
+}
+
+TEST_F(Unlha32, ReplacesReadOnlyFileAndLeavesNormalAttributes) {
+  std::string target = dest_ + "\\readme.txt";
+  write_file(target, "old contents");
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  ASSERT_EQ(0, run(program_line(kFixtures + "\\", "DATA1", dest_))) << message_;
+  EXPECT_EQ(read_file(kFixtures + "\\src\\readme.txt"), read_file(target));
+  EXPECT_EQ(0u, GetFileAttributesA(target.c_str()) & ~(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL));
+}
+
+TEST_F(Unlha32, DataCrcFailureReportsAndKeepsTheOldFile) {
+  for (int level : {0, 1, 2}) {
+    SCOPED_TRACE(level);
+    lhatest::Member good{"good.txt", "fine"}, bad{"readme.txt", "new contents"};
+    good.level = bad.level = level;
+    bad.crc_delta = 1;
+    make_archive("BROKEN.lzh", {good, bad});
+    std::string target = dest_ + "\\readme.txt";
+    write_file(target, "old contents");
+    EXPECT_NE(0, run(program_line(root_ + "\\", "BROKEN", dest_)));
+    EXPECT_NE(std::string::npos, message_.find("BROKEN")) << message_;
+    EXPECT_NE(std::string::npos, message_.find("readme.txt")) << message_;
+    EXPECT_NE(std::string::npos, message_.find("CRC")) << message_;
+    EXPECT_EQ("old contents", read_file(target));
+    std::vector<std::string> left = list_folder(dest_);
+    EXPECT_EQ(2u, left.size()) << "only good.txt and the old readme.txt";
+  }
+}
+
+TEST_F(Unlha32, RefusesNamesThatLeaveTheDestination) {
+  struct Case {
+    const char* verb;
+    std::string name;
+    int level;
+  } cases[] = {
+      {"x", "..\\evil.txt", 0},  {"x", "../evil.txt", 1},     {"x", "sub\\..\\..\\evil.txt", 0},
+      {"x", "ok\\..\\..\\evil.txt", 2}, {"e", "CON", 0},      {"x", "sub\\NUL.txt", 1},
+      {"e", "evil.txt:stream", 0}, {"x", "..", 0},           {"e", "a\\..", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lhatest::Member first{"first.txt", "written first?"}, m{c.name, "payload"};
+    m.level = c.level;
+    if (c.level == 2) {  // level 2 names use 0xFF between folders
+      for (char& ch : m.name)
+        if (ch == '\\') ch = '\xFF';
+    }
+    make_archive("EVIL.lzh", {first, m});
+    EXPECT_NE(0, run(std::string(c.verb) + " -mcwC:\\windows \"" + root_ + "\\EVIL\" \"" + dest_ + "\""));
+    EXPECT_NE(std::string::npos, message_.find("EVIL")) << message_;
+    EXPECT_TRUE(list_folder(dest_).empty()) << "refused before anything was written";
+    EXPECT_FALSE(exists(root_ + "\\evil.txt"));
+  }
+}
+
+TEST_F(Unlha32, RootsAndDrivesAreKeptInsideOrFlattened) {
+  struct Case {
+    const char* verb;
+    std::string name;
+    std::string lands;
+  } cases[] = {
+      {"x", "\\abs\\a.txt", "abs\\a.txt"}, {"x", "C:\\win\\b.txt", "win\\b.txt"},
+      {"x", "C:c.txt", "c.txt"},           {"e", "..\\..\\d.txt", "d.txt"},
+      {"e", "\\x\\y\\e.txt", "e.txt"},     {"x", "sub\\表\\f.txt", "sub\\表\\f.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make_archive("ROOTS.lzh", {lhatest::Member{c.name, "inside"}});
+    ASSERT_EQ(0, run(std::string(c.verb) + " -mc \"" + root_ + "\\ROOTS\" \"" + dest_ + "\"")) << message_;
+    EXPECT_EQ("inside", read_file(dest_ + "\\" + c.lands));
+  }
+}
+
+TEST_F(Unlha32, BadCommandLinesFailWithAMessage) {
+  const std::string arc = "\"" + kFixtures + "\\DATA1\" \"" + dest_ + "\"";
+  for (const std::string& line : {std::string(""), std::string("   "), "a -m " + arc, "l " + arc, "e -mz " + arc,
+                                  "e -m -q " + arc, std::string("e -m"), "e -mw " + arc, arc + " extra",
+                                  "e -m " + arc + " more"}) {
+    SCOPED_TRACE(line);
+    EXPECT_NE(0, run(line));
+    EXPECT_FALSE(message_.empty());
+  }
+  EXPECT_TRUE(list_folder(dest_).empty());
+}
+
+TEST_F(Unlha32, MissingOrBrokenArchivesAreNamedInTheMessage) {
+  lhatest::Member m{"a.txt", "abc"};
+  m.checksum_delta = 1;
+  make_archive("BADSUM.lzh", {m});
+  lhatest::Member l2{"a.txt", "abc"};
+  l2.level = 2;
+  l2.bad_header_crc = true;
+  make_archive("BADHCRC.lzh", {l2});
+  lhatest::Member big{"a.txt", "abc"};
+  big.size_delta = 1000;  // runs past the end of the file
+  make_archive("SHORT.lzh", {big});
+  write_file(root_ + "\\TEXT.lzh", "this is not an archive at all");
+  lhatest::Member odd{"a.txt", "abc"};
+  odd.method = "-lh2-";
+  odd.packed = "xyz";
+  make_archive("METHOD.lzh", {odd});
+  for (const char* name : {"NOSUCH", "BADSUM", "BADHCRC", "SHORT", "TEXT", "METHOD"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(0, run(program_line(root_ + "\\", name, dest_)));
+    EXPECT_NE(std::string::npos, message_.find(name)) << message_;
+    EXPECT_TRUE(list_folder(dest_).empty());
+  }
+}
+
+TEST_F(Unlha32, MessagesAreCutWithoutSplittingACharacter) {
+  // A Japanese archive name makes a message of double-byte characters throughout.
+  const std::string line = program_line(root_ + "\\", "表示ソフト能力", dest_);
+  for (DWORD size = 1; size < 120; ++size) {
+    SCOPED_TRACE(size);
+    EXPECT_NE(0, run(line, size));
+    EXPECT_LT(message_.size(), size);
+  }
+  EXPECT_NE(std::string::npos, message_.find("表示ソフト能力"));
+  char untouched[4] = "abc";
+  EXPECT_NE(0, command_(nullptr, line.c_str(), untouched, 0));
+  EXPECT_STREQ("abc", untouched);
+  EXPECT_NE(0, command_(nullptr, line.c_str(), nullptr, 0));
+}
+
+TEST_F(Unlha32, TimeStampsComeFromTheArchiveAndNewerFilesStayWithoutC) {
+  lhatest::Member m{"stamp.txt", "from archive"};
+  m.level = 2;
+  m.unix_time = 1600000000;  // 2020-09-13 12:26:40 UTC
+  make_archive("STAMP.lzh", {m});
+  ASSERT_EQ(0, run("e -m \"" + root_ + "\\STAMP\" \"" + dest_ + "\"")) << message_;
+  const std::string target = dest_ + "\\stamp.txt";
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  ASSERT_TRUE(GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &a));
+  ULARGE_INTEGER t;
+  t.LowPart = a.ftLastWriteTime.dwLowDateTime;
+  t.HighPart = a.ftLastWriteTime.dwHighDateTime;
+  EXPECT_EQ(1600000000ull * 10000000ull + 116444736000000000ull, t.QuadPart);
+
+  // A newer file of the same name: kept without -c, replaced with -c.
+  write_file(target, "newer local edit");
+  EXPECT_EQ(0, run("e -m \"" + root_ + "\\STAMP\" \"" + dest_ + "\""));
+  EXPECT_EQ("newer local edit", read_file(target));
+  EXPECT_EQ(0, run("e -mc \"" + root_ + "\\STAMP\" \"" + dest_ + "\""));
+  EXPECT_EQ("from archive", read_file(target));
+}
+
+TEST_F(Unlha32, ModeSettersReturnThePreviousMode) {
+  EXPECT_EQ(0, quiet_(1));
+  EXPECT_EQ(1, quiet_(0));
+  EXPECT_EQ(1, cursor_(0));
+  EXPECT_EQ(0, cursor_(5));
+  EXPECT_EQ(1, cursor_(1));
+  // Quiet mode stands in for -m: a failing command without -m shows no dialog.
+  quiet_(1);
+  EXPECT_NE(0, run("e \"" + root_ + "\\NOSUCH\" \"" + dest_ + "\""));
+}
+
+}  // namespace
