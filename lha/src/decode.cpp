@@ -213,6 +213,7 @@ class StaticHuffmanDecoder {
   Error read_block(BitReader& br) {
     if (br.overrun()) return Error::Truncated;
     uint32_t size = br.get(16);
+    if (br.overrun()) return Error::Truncated;
     if (size == 0) return Error::BadData;
     Error e = read_pt_len(br, kNT, kTBits, 3, pt_table_);
     if (e == Error::None) e = read_c_len(br);
