@@ -1,0 +1,31 @@
+// Pictures of the update media: BMP files read into one memory block and drawn stretched into a
+// rectangle. Every paint reads the file anew; nothing is cached.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+// Draws the BMP file at path stretched over rect of dc (the whole rectangle, aspect ratio not kept)
+// with the raster operation rop, through a palette made from the picture's colour table.
+// Returns 1 when the picture was drawn, 0 when the file could not be read or drawn (nothing drawn).
+// Every memory block and palette made for the drawing is released before it returns.
+int DrawBitmapFile(HDC dc, const RECT& rect, const std::string& path, DWORD rop);
+
+// Reads the BMP file at path into the movable global memory block `block` (resized as needed, so
+// the handle may change; the caller frees it in any case). On success the block holds, one after
+// the other, the information header exactly as the system gets it (biClrUsed and biSizeImage filled
+// in), for a 40-byte header with bit-field compression the three colour masks, the colour table
+// (biClrUsed entries of blue, green, red, reserved) and biSizeImage bytes of pixel data, which start
+// pixelOffset bytes into the block. Returns 1 when everything was read, else 0. Pictures the system
+// could not draw safely from the block (core headers, unknown formats, absurd sizes, data that is
+// not all in the file) are refused before anything is allocated for them.
+int LoadBitmapFile(const std::string& path, HGLOBAL& block, WORD& pixelOffset);
+
+// A logical palette made from the colour table that follows the information header `header` (as
+// LoadBitmapFile leaves it in the block). The stock default palette when the picture has no colour
+// table (biClrUsed 0; not to be deleted), nullptr when memory for it cannot be had.
+HPALETTE MakeBitmapPalette(const BITMAPINFOHEADER* header);
+
+// Reads length bytes from the open file into buffer, in pieces of at most 32768 bytes.
+// Returns length when all of them arrived, else 0 (a length of 0 succeeds).
+DWORD ReadFileInChunks(HANDLE file, void* buffer, DWORD length);
