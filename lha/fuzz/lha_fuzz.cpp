@@ -1,6 +1,11 @@
 // libFuzzer target: the input is read as an archive whose members are all decoded; with a
 // leading 0xF0-0xFF byte, the rest is instead fed to one decoder directly as a compressed
 // stream (the low bits pick the method), which reaches the decoders without valid headers.
+//
+// Build and run (seed corpus in tests/lha/fuzz-corpus, kept in the repository):
+//   CC=clang CXX=clang++ cmake -S . -B out/fuzz -DTOVRIN_FUZZ=ON && cmake --build out/fuzz --target lha_fuzz
+//   mkdir -p /tmp/lha-corpus && cp tests/lha/fuzz-corpus/* /tmp/lha-corpus/
+//   nice out/fuzz/lha/lha_fuzz -max_total_time=1200 -max_len=16384 -timeout=10 /tmp/lha-corpus
 #include <cstddef>
 #include <cstdint>
 
