@@ -108,7 +108,6 @@ bool CheckHeader(const BITMAPINFOHEADER& h, PictureLayout& layout)
         if (h.biSizeImage < unpacked) return false;  // the system would draw from past the data
         layout.imageSize = h.biSizeImage;
     }
-    if (layout.imageSize == 0) return false;
 
     layout.tableOffset = ColourTableOffset(h);
     layout.tableBytes = layout.tableOffset - h.biSize + layout.colours * 4;
@@ -143,15 +142,14 @@ int LoadBitmapFile(const std::string& path, HGLOBAL& block, WORD& pixelOffset)
     const DWORD pixelsInFile = ReadLong(fileHeader + 10);
 
     // The information header, whole: 40 bytes, or the 108 or 124 of the longer kinds.
-    BITMAPV5HEADER header;
-    std::memset(&header, 0, sizeof header);
-    BYTE* const headerBytes = reinterpret_cast<BYTE*>(&header);
+    BYTE headerBytes[V5HeaderSize] = {};
     if (!ReadExactly(file.Handle(), headerBytes, InfoHeaderSize)) return 0;
-    const DWORD headerSize = header.bV5Size;
-    if (headerSize > InfoHeaderSize && headerSize <= sizeof header &&
+    const DWORD headerSize = ReadLong(headerBytes);
+    if (headerSize > InfoHeaderSize && headerSize <= V5HeaderSize &&
         !ReadExactly(file.Handle(), headerBytes + InfoHeaderSize, headerSize - InfoHeaderSize))
         return 0;
-    BITMAPINFOHEADER& info = *reinterpret_cast<BITMAPINFOHEADER*>(&header);
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, headerBytes, sizeof info);
     PictureLayout layout;
     if (!CheckHeader(info, layout)) return 0;
 
@@ -168,11 +166,16 @@ int LoadBitmapFile(const std::string& path, HGLOBAL& block, WORD& pixelOffset)
     // outside the block (usually after the pixels in the file), so the block does not point to one.
     info.biClrUsed = layout.colours;
     info.biSizeImage = layout.imageSize;
-    if (headerSize == V5HeaderSize &&
-        (header.bV5CSType == ProfileEmbedded || header.bV5CSType == ProfileLinked)) {
-        header.bV5CSType = StandardRgb;
-        header.bV5ProfileData = 0;
-        header.bV5ProfileSize = 0;
+    std::memcpy(headerBytes, &info, sizeof info);
+    if (headerSize == V5HeaderSize) {
+        BITMAPV5HEADER v5;
+        std::memcpy(&v5, headerBytes, sizeof v5);
+        if (v5.bV5CSType == ProfileEmbedded || v5.bV5CSType == ProfileLinked) {
+            v5.bV5CSType = StandardRgb;
+            v5.bV5ProfileData = 0;
+            v5.bV5ProfileSize = 0;
+            std::memcpy(headerBytes, &v5, sizeof v5);
+        }
     }
 
     HGLOBAL resized = GlobalReAlloc(block, layout.pixelOffset + layout.imageSize, GMEM_MOVEABLE);
