@@ -61,7 +61,7 @@ private:
 // What the headers say of a picture, checked: everything the block and the system will rely on.
 struct PictureLayout {
     DWORD colours = 0;        // colour table entries
-    DWORD tableOffset = 0;    // colour table (or masks) in the block = in the file after 14 bytes
+    DWORD tableOffset = 0;    // colour table in the block, after any masks (in the file: 14 more)
     DWORD tableBytes = 0;     // masks and colour table, as read from the file
     DWORD imageSize = 0;      // bytes of pixel data
     DWORD pixelOffset = 0;    // pixel data in the block
