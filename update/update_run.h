@@ -1,0 +1,18 @@
+// Helpers of the update run that other code and the tests use directly.
+#pragma once
+#include <string>
+
+// Replaces every occurrence of search by replacement, left to right; inserted text is never searched
+// again. Occurrences start on character boundaries. Returns the text.
+std::string& ReplaceAllInPlace(std::string& text, const std::string& search, const std::string& replacement);
+
+// Creates the folder (one level) when nothing exists under the path; errors are ignored.
+void EnsureFolder(const std::string& path);
+
+// Root of the drive that a folder path lies on ("A:\" for "A:" or "A:\upd\", "\\srv\share\" for a
+// network path), empty when the path names no drive.
+std::string DriveRootOf(const std::string& folder);
+
+// The file name part of a path without folder and extension, and with extension.
+std::string FileTitleOf(const std::string& path);
+std::string FileNameOf(const std::string& path);
