@@ -150,6 +150,13 @@ std::vector<Good> GoodFiles()
     b.longer = V5Rest(), b.clrUsed = 4, b.table = Table(4), b.pixels = rows8;
     add("V5 header, colour table after it", b, 140, 4, 8, C0, C1, C2, C3);
 
+    // As common writers store pictures with transparency: the alpha bits play no part in drawing.
+    b = Bmp{};
+    b.bits = 32, b.compression = BI_BITFIELDS;
+    b.longer = U32(0xFF0000) + U32(0xFF00) + U32(0xFF) + U32(0xFF000000) + V5Rest().substr(16);
+    b.pixels = U32(0x99000000 | C2) + U32(0x99000000 | C3) + U32(0x99000000 | C0) + U32(0x99000000 | C1);
+    add("32 bit, bit fields and alpha inside a V5 header", b, 124, 0, 16, C0, C1, C2, C3);
+
     b = Bmp{};
     b.bits = 24, b.height = -2;
     b.pixels = Pixel24(C0) + Pixel24(C1) + Zeros(2) + Pixel24(C2) + Pixel24(C3) + Zeros(2);
