@@ -86,10 +86,29 @@ def lay_out_system(prefix):
     return folder
 
 
+def snapshot(system):
+    """What the summary compares after the update: files with their sizes, settings, master lines."""
+    files = {}
+    for dirpath, _, filenames in os.walk(system):
+        for name in filenames:
+            path = os.path.join(dirpath, name)
+            files[os.path.relpath(path, system)] = os.path.getsize(path)
+    masters = {}
+    for rel in files:
+        if rel.endswith(".mst"):
+            with open(os.path.join(system, rel), "rb") as f:
+                masters[rel] = f.read().decode("cp932").split("\r\n")
+    return {"files": files, "settings": media.read_ini(os.path.join(system, "corvik1.ini")),
+            "masters": masters}
+
+
 if __name__ == "__main__":
+    import json
     out = os.path.join(ROOT, "out", "demo")
     disk1, disk2 = lay_out_medium(out)
     system = lay_out_system(os.environ["WINEPREFIX"])
+    with open(os.path.join(out, "before.json"), "w", encoding="utf-8") as f:
+        json.dump(snapshot(system), f, ensure_ascii=False)
     print(disk1)
     print(disk2)
     print(system)

@@ -41,12 +41,12 @@ def make_archive(lzh_path, files, method=5, level=2):
     shutil.rmtree(work)
 
 
-def make_picture(path, spec="gradient:#2050a0-#a0c0f0", size="64x64", text=None, palette=False):
+def make_picture(path, fill="gradient:#2050a0-#a0c0f0", size="64x64", text=None, palette=False):
     """A BMP (version 3 header) made by ImageMagick; text is drawn in a Japanese font; palette makes
     an 8-bit picture with a colour table."""
-    cmd = ["convert", "-size", size, spec]
+    cmd = ["/usr/bin/convert", "-size", size, fill]
     if text:
-        cmd += ["-font", "IPAPGothic", "-pointsize", "24", "-fill", "white", "-gravity", "center",
+        cmd += ["-font", "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf", "-pointsize", "24", "-fill", "white", "-gravity", "center",
                 "-annotate", "+0+0", text]
     cmd += (["-colors", "64", "-type", "Palette"] if palette else ["-type", "TrueColor"]) + ["BMP3:" + path]
     subprocess.run(cmd, check=True)
