@@ -1,0 +1,108 @@
+// The material master conversions: the folders, the master file search and the rewrite of each
+// master through the work file "temp.mst".
+#include "master/master.h"
+
+#include <windows.h>
+
+#include "framework/profile.h"
+#include "master/master_text.h"
+
+namespace {
+// "zai???-3.mst", written in two pieces so that no compiler reads "??-" as a trigraph.
+const char kMasterPattern[] = "zai???" "-3.mst";
+
+// Rewrites one master through the work file, then puts the work file in the master's place with
+// one replacing rename. On any failure the master keeps its old content and the work file is gone.
+int ConvertMasterFile(const std::string& master, const std::string& work, LineRule rule,
+                      MasterTextRewriter& rewriter)
+{
+    // Read and write access, as the conversion needs: a master that is missing, read-only or held
+    // by another program is not converted. Others may go on reading it, not writing.
+    HANDLE in = CreateFileA(master.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (in == INVALID_HANDLE_VALUE)
+        return 0;
+    HANDLE out = CreateFileA(work.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        CloseHandle(in);
+        return 0;   // not created: there is nothing of ours to remove
+    }
+    bool ok = rewriter.Rewrite(in, out, rule) == 1;
+    CloseHandle(in);
+    if (!CloseHandle(out))
+        ok = false;
+    if (ok && !MoveFileExA(work.c_str(), master.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        ok = false;
+    if (!ok)
+        DeleteFileA(work.c_str());
+    return ok ? 1 : 0;
+}
+
+// MasterDir + "1\", and then, only when that one was converted, MasterDir + "21\".
+int ConvertMaterial(const std::string& settingsPath, int (*convertFolder)(const std::string&))
+{
+    const std::string masterDir = ReadProfileText(settingsPath, "DIR", "MASTER", "");
+    int result = convertFolder(masterDir + "1\\");
+    if (result == 1)
+        result = convertFolder(masterDir + "21\\");
+    return result;
+}
+}  // namespace
+
+int ConvertMaterialSizes(const std::string& settingsPath)
+{
+    return ConvertMaterial(settingsPath, ConvertSizeFolder);
+}
+
+int ConvertMaterialTypes(const std::string& settingsPath)
+{
+    return ConvertMaterial(settingsPath, ConvertTypeFolder);
+}
+
+int ConvertSizeFolder(const std::string& folder) { return ConvertMasterFolder(folder, ApplySizeRule); }
+
+int ConvertTypeFolder(const std::string& folder) { return ConvertMasterFolder(folder, ApplyTypeRule); }
+
+int ConvertMasterFolder(const std::string& folder, LineRule rule)
+{
+    // The list is complete before the first master is touched.
+    std::vector<std::string> names;
+    if (FindMasterFiles(folder + kMasterPattern, names) != 1)
+        return 0;
+    const std::string work = folder + "temp.mst";
+    MasterTextRewriter rewriter;
+    for (const std::string& name : names) {
+        if (ConvertMasterFile(folder + name, work, rule, rewriter) != 1)
+            return 0;   // the rest of the folder is left as it is
+    }
+    return 1;
+}
+
+int FindMasterFiles(const std::string& pattern, std::vector<std::string>& names)
+{
+    names.clear();
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        switch (GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:     // nothing matches
+        case ERROR_NO_MORE_FILES:
+        case ERROR_PATH_NOT_FOUND:     // the folder does not exist
+        case ERROR_INVALID_NAME:       // ... nor can it (Wine: a path through a file)
+        case ERROR_DIRECTORY:
+            return 1;
+        default:                       // it may exist, but cannot be searched
+            return 0;
+        }
+    }
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;                  // folders, "." and ".." among them, never count
+        names.emplace_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(search);
+    return complete ? 1 : 0;
+}

@@ -1,0 +1,46 @@
+// The material master conversions (Parts 4.1 and 4.2): every "zai???-3.mst" in MasterDir + "1\"
+// and then MasterDir + "21\" is rewritten line by line, by the size rule and then by the type rule.
+//
+// Results are 1 for success and 0 for failure; nothing here shows a message or throws.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The size conversion of the folders named by key "MASTER" of section "DIR" in the settings file
+// (SystemFolder + "corvik1.ini"). "21\" is converted only when "1\" was; the result is the last
+// folder's.
+int ConvertMaterialSizes(const std::string& settingsPath);
+// The type conversion, the same way.
+int ConvertMaterialTypes(const std::string& settingsPath);
+
+// One folder (its path ends in a backslash). 1 when every master file found was converted, or none
+// was found; 0 when one could not be converted (it could not be opened, the work file could not be
+// written in full, or it could not take the master's place) or the folder could not be searched.
+// The loop ends at the first failure: masters converted before it keep their new content, the
+// failed one and those after it their old.
+int ConvertSizeFolder(const std::string& folder);
+int ConvertTypeFolder(const std::string& folder);
+
+// A line rule works in place on one line (without its line end; positions are byte offsets) and
+// returns the line's new length, which is never more than its length.
+using LineRule = size_t (*)(char* line, size_t length);
+
+// The size rule: a record "400400" with sub-code "000107" or "000111" that is not 185 bytes long
+// loses its byte at offset 66. Every other line is kept.
+size_t ApplySizeRule(char* line, size_t length);
+// The type rule: "A" or "B" at offset 13 becomes "Z". Every other line is kept.
+size_t ApplyTypeRule(char* line, size_t length);
+
+// The rules on one line, for tests: the bytes written for line, line end (CR LF) included.
+std::string SizeRule(const std::string& line);
+std::string TypeRule(const std::string& line);
+
+// The per-folder procedure that both conversions share; rule is the only difference.
+int ConvertMasterFolder(const std::string& folder, LineRule rule);
+
+// The file names (without the folder) of every file, not folder, that matches pattern (folder text +
+// "zai???-3.mst"), in the order of the directory search, as many and as long as they come.
+// Returns 1 when the search was made (names may be empty: nothing matched, or the folder does not
+// exist), 0 when the folder could not be searched (for example a path beyond the platform's limit).
+int FindMasterFiles(const std::string& pattern, std::vector<std::string>& names);
