@@ -1,4 +1,4 @@
-// The material master conversions (Parts 4.1 and 4.2): every "zai???-3.mst" in MasterDir + "1\"
+// The material master conversions: every "zai???-3.mst" in MasterDir + "1\"
 // and then MasterDir + "21\" is rewritten line by line, by the size rule and then by the type rule.
 //
 // Results are 1 for success and 0 for failure; nothing here shows a message or throws.
