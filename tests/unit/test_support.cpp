@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "framework/mbstring.h"
+
 TempFolder::TempFolder()
 {
     char tmp[MAX_PATH + 1] = {};
@@ -55,7 +57,8 @@ bool PathExists(const std::string& path) { return _access(path.c_str(), 0) == 0;
 void RemoveTree(const std::string& path)
 {
     std::string dir = path;
-    if (!dir.empty() && dir.back() == '\\')
+    // Only a backslash of its own ends the path: 表 ends in the byte 0x5C too.
+    if (!dir.empty() && LastPathSeparator(dir) == dir.size() - 1)
         dir.pop_back();
     DWORD attrs = GetFileAttributesA(dir.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES)

@@ -172,11 +172,13 @@ TEST_F(UpdateRunTest, FailedConversionsWarnAndTheRunStillSucceeds)
     MakeFolder(masters + "temp.mst");
     view.MasterAdjustFlag = "1";
 
-    MessageBoxUser user;
-    EXPECT_EQ(1, view.UpdateRun());
-    EXPECT_EQ((Seen{"確認: 材料ｻｲｽﾞ変換が正常に更新されませんでした。",
-                    "確認: 材料ﾀｲﾌﾟ変換が正常に更新されませんでした。", kSuccess}),
-              user.Seen());
+    {
+        MessageBoxUser user;
+        EXPECT_EQ(1, view.UpdateRun());
+        EXPECT_EQ((Seen{"確認: 材料ｻｲｽﾞ変換が正常に更新されませんでした。",
+                        "確認: 材料ﾀｲﾌﾟ変換が正常に更新されませんでした。", kSuccess}),
+                  user.Seen());
+    }
     EXPECT_EQ(record + "\r\n", ReadBytes(masters + "zai001-3.mst"));
 
     RemoveTree(masters + "temp.mst");
