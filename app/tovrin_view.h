@@ -6,6 +6,8 @@
 #include "framework/framework.h"
 
 class CTovrinView : public CView {
+    DECLARE_DYNCREATE(CTovrinView)
+
 public:
     CTovrinView();
 
@@ -55,4 +57,28 @@ public:
     // True once a run has picked the settings file name because the plan said "NULL": every
     // later run picks afresh instead of inheriting the last pick.
     bool SettingsNamePicked = false;
+
+    // ---- the window and the wizard (app/tovrin_view.cpp) ----
+protected:
+    // WM_CREATE: reads the plan, joins the document, posts ID_WIZARD_NOTICE.
+    int OnCreate(LPCREATESTRUCTA lpcs);
+    // WM_PAINT: plan line 22 stretched over the whole client area.
+    void OnPaint();
+    // ID_WIZARD_NOTICE: a plan that could not be read is reported and ends the program;
+    // otherwise the notice page. 開始 posts ID_WIZARD_TARGET, anything else closes the frame.
+    void OnWizardNotice();
+    // ID_WIZARD_TARGET: the target folder page. 次へ takes its folder and posts
+    // ID_WIZARD_CONFIRM, 戻る posts ID_WIZARD_NOTICE, Esc (or a page that failed) closes the frame.
+    void OnWizardTarget();
+    // ID_WIZARD_CONFIRM: the confirmation page. 更新 runs UpdateRun: 1 closes the frame, any other
+    // result posts ID_WIZARD_TARGET; 戻る and Esc (or a page that failed) post ID_WIZARD_TARGET.
+    void OnWizardConfirm();
+
+    // Shows the target folder page with the plan and folder; the page's result (IDOK, IDC_BACK,
+    // IDCANCEL, -1). On IDOK folder holds the page's folder.
+    int RunTargetPage(std::string& folder);
+    // When the last ReadPlan failed: tells the user (caption エラー) and returns true.
+    bool ReportUnreadPlan();
+
+    DECLARE_MESSAGE_MAP()
 };

@@ -1,18 +1,12 @@
-// Tovrin's small window class library: only what the program uses.
+// Tovrin's small window class library: only what the program uses, with the names the
+// program's design uses. Read it in this order:
+//
+//   wnd.h      run-time classes, message maps, CCmdTarget, CWnd, device contexts, CListBox
+//   dialog.h   CDialog (modal pages from dialog templates) and DDX_Control
+//   docview.h  CDocument, CView, CFrameWnd and the single-document template
+//   app.h      CWinApp: start-up, profile settings, recent-file list, message loop, wait cursor
 #pragma once
-#include <windows.h>
-
-class CObject {
-public:
-    virtual ~CObject() = default;
-};
-
-class CCmdTarget : public CObject {};
-
-class CWnd : public CCmdTarget {
-public:
-    HWND m_hWnd = nullptr;
-    HWND GetSafeHwnd() const { return m_hWnd; }
-};
-
-class CView : public CWnd {};
+#include "framework/wnd.h"
+#include "framework/dialog.h"
+#include "framework/docview.h"
+#include "framework/app.h"

@@ -1,0 +1,18 @@
+#include "app/confirm_dlg.h"
+
+#include "app/page_picture.h"
+
+BEGIN_MESSAGE_MAP(CConfirmDlg, CDialog)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+BOOL CConfirmDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetDlgItemText(IDC_PAGE_TEXT, Folder);
+    return TRUE;
+}
+
+void CConfirmDlg::OnCancel() { CDialog::OnCancel(); }
+
+void CConfirmDlg::OnPaint() { PaintPagePicture(*this, PictureFile); }

@@ -1,0 +1,23 @@
+// The confirmation page (dialog 133): the folder to update, with 更新 and 戻る.
+#pragma once
+#include <string>
+
+#include "framework/framework.h"
+#include "res/resource.h"
+
+class CConfirmDlg : public CDialog {
+public:
+    enum { IDD = IDD_CONFIRM };
+    explicit CConfirmDlg(CWnd* pParent = nullptr) : CDialog(IDD, pParent) {}
+
+    std::string Folder;        // the view's TargetFolder, shown in static 1006
+    std::string PictureFile;   // plan line 25, painted into frame 1007
+
+protected:
+    BOOL OnInitDialog() override;
+    // 戻る and Esc: the page ends with IDCANCEL.
+    void OnCancel() override;
+    void OnPaint();
+
+    DECLARE_MESSAGE_MAP()
+};

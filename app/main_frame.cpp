@@ -1,0 +1,55 @@
+#include "app/main_frame.h"
+
+#include <cstdio>
+
+#include "app/plan.h"
+#include "res/resource.h"
+
+IMPLEMENT_DYNCREATE(CMainFrame)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+    ON_WM_CREATE()
+    ON_COMMAND(ID_FRAME_TITLE, OnFrameTitle)
+END_MESSAGE_MAP()
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCTA& cs)
+{
+    cs.style = WS_VISIBLE;
+    return CFrameWnd::PreCreateWindow(cs);
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCTA lpcs)
+{
+    if (CFrameWnd::OnCreate(lpcs) == -1)
+        return -1;
+    ::SetMenu(m_hWnd, nullptr);
+
+    WINDOWPLACEMENT placement;
+    placement.length = sizeof placement;   // 44
+    ::GetWindowPlacement(m_hWnd, &placement);
+    placement.showCmd = SW_SHOWMAXIMIZED;
+    placement.ptMaxPosition.x = 0;
+    placement.ptMaxPosition.y = 0;
+    ::SetWindowPlacement(m_hWnd, &placement);
+
+    PostMessage(WM_COMMAND, ID_FRAME_TITLE);
+    return 0;
+}
+
+void CMainFrame::OnFrameTitle()
+{
+    std::string title;
+    std::string path = SourceDir + "info.txt";
+    if (FILE* f = std::fopen(path.c_str(), "rt")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, f)) {
+            title += buf;
+            if (!title.empty() && title.back() == '\n') {
+                title.pop_back();
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    SetWindowText(title);
+}

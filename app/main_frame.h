@@ -1,0 +1,18 @@
+// The main frame: a full-screen window with a caption, no menu and no system menu, titled with
+// plan line 1.
+#pragma once
+#include "framework/framework.h"
+
+class CMainFrame : public CFrameWnd {
+    DECLARE_DYNCREATE(CMainFrame)
+
+protected:
+    // The creation style becomes WS_VISIBLE alone.
+    BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
+    // Removes the menu, maximises through the window placement, posts ID_FRAME_TITLE.
+    int OnCreate(LPCREATESTRUCTA lpcs);
+    // ID_FRAME_TITLE: the window title becomes the first line of the plan file.
+    void OnFrameTitle();
+
+    DECLARE_MESSAGE_MAP()
+};

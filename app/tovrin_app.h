@@ -1,0 +1,8 @@
+// The application object: start-up of the update program.
+#pragma once
+#include "framework/framework.h"
+
+class CTovrinApp : public CWinApp {
+public:
+    BOOL InitInstance() override;
+};

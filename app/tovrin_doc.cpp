@@ -1,0 +1,3 @@
+#include "app/tovrin_doc.h"
+
+IMPLEMENT_DYNCREATE(CTovrinDoc)

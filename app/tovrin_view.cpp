@@ -1,0 +1,118 @@
+// The window parts of the view: creation, the background picture and the wizard's commands.
+// The plan reader is in plan.cpp, the update run in update/.
+#include "app/tovrin_view.h"
+
+#include "app/confirm_dlg.h"
+#include "app/notice_dlg.h"
+#include "app/plan.h"
+#include "bitmap/bitmap.h"
+#include "res/resource.h"
+
+IMPLEMENT_DYNCREATE(CTovrinView)
+
+BEGIN_MESSAGE_MAP(CTovrinView, CView)
+    ON_WM_CREATE()
+    ON_WM_PAINT()
+    ON_COMMAND(ID_WIZARD_NOTICE, OnWizardNotice)
+    ON_COMMAND(ID_WIZARD_TARGET, OnWizardTarget)
+    ON_COMMAND(ID_WIZARD_CONFIRM, OnWizardConfirm)
+END_MESSAGE_MAP()
+
+int CTovrinView::OnCreate(LPCREATESTRUCTA lpcs)
+{
+    ReadPlan();   // its outcome is looked at when the notice page is due
+    if (CView::OnCreate(lpcs) == -1)
+        return -1;
+    PostMessage(WM_COMMAND, ID_WIZARD_NOTICE);
+    return 0;
+}
+
+void CTovrinView::OnPaint()
+{
+    CPaintDC dc(this);
+    RECT rect;
+    GetClientRect(&rect);
+    DrawBitmapFile(dc, rect, SourceDir + ViewPicture, SRCCOPY);
+}
+
+bool CTovrinView::ReportUnreadPlan()
+{
+    if (PlanFound && PlanBadLine == 0)
+        return false;
+    std::string path = SourceDir + "info.txt";
+    std::string text;
+    if (!PlanFound)
+        text = "更新情報ファイル " + path + " が見つかりません。";
+    else
+        text = "更新情報ファイル " + path + " の " + std::to_string(PlanBadLine) +
+               " 行目が正しくありません。";
+    text += "\n更新を中止します。";
+    MessageBox(text.c_str(), "エラー", MB_OK);
+    return true;
+}
+
+void CTovrinView::OnWizardNotice()
+{
+    if (ReportUnreadPlan()) {
+        GetParentFrame()->PostMessage(WM_CLOSE);
+        return;
+    }
+    CNoticeDlg page;
+    page.MasterAdjustFlag = MasterAdjustFlag;
+    page.NoticeText = NoticeText;
+    page.PictureFile = NoticePicture;
+    if (page.DoModal() == IDOK)
+        PostMessage(WM_COMMAND, ID_WIZARD_TARGET);
+    else
+        GetParentFrame()->PostMessage(WM_CLOSE);
+}
+
+void CTovrinView::OnWizardTarget()
+{
+    std::string folder = TargetFolder;
+    int result = RunTargetPage(folder);
+    if (result == IDOK) {
+        TargetFolder = folder;
+        PostMessage(WM_COMMAND, ID_WIZARD_CONFIRM);
+    } else if (result == IDC_BACK) {
+        PostMessage(WM_COMMAND, ID_WIZARD_NOTICE);
+    } else {
+        // Esc on a page without a cancel button: the user wants out, and nothing has been
+        // touched yet. Ending is also what a page that could not be made leads to.
+        GetParentFrame()->PostMessage(WM_CLOSE);
+    }
+}
+
+int CTovrinView::RunTargetPage(std::string& folder)
+{
+    // The target folder page (CTargetFolderDlg) is not built yet: until it is, the
+    // wizard ends here. With it, this becomes:
+    //     CTargetFolderDlg page;
+    //     for (int i = 0; i < 15; ++i)
+    //         page.UninstallNames[i] = UninstallNames[i];
+    //     page.GuideText = GuideText;
+    //     page.Folder = folder;
+    //     page.PictureFile = TargetPicture;
+    //     int result = static_cast<int>(page.DoModal());
+    //     if (result == IDOK)
+    //         folder = page.Folder;
+    //     return result;
+    (void)folder;
+    return IDCANCEL;
+}
+
+void CTovrinView::OnWizardConfirm()
+{
+    CConfirmDlg page;
+    page.Folder = TargetFolder;
+    page.PictureFile = ConfirmPicture;
+    if (page.DoModal() == IDOK) {
+        if (UpdateRun() == 1)
+            GetParentFrame()->PostMessage(WM_CLOSE);
+        else
+            PostMessage(WM_COMMAND, ID_WIZARD_TARGET);
+    } else {
+        // 戻る, Esc, or a page that could not be made: back to the target folder page.
+        PostMessage(WM_COMMAND, ID_WIZARD_TARGET);
+    }
+}
