@@ -5,6 +5,7 @@
 #include "app/confirm_dlg.h"
 #include "app/notice_dlg.h"
 #include "app/plan.h"
+#include "target/target_folder_dlg.h"
 #include "bitmap/bitmap.h"
 #include "res/resource.h"
 
@@ -76,29 +77,28 @@ void CTovrinView::OnWizardTarget()
         PostMessage(WM_COMMAND, ID_WIZARD_CONFIRM);
     } else if (result == IDC_BACK) {
         PostMessage(WM_COMMAND, ID_WIZARD_NOTICE);
+    } else if (result == IDCANCEL) {
+        // Esc on a page without a cancel button: back to the notice page, as 戻る does, so that
+        // the screen never stays without a page; the notice page's 取消 ends the program.
+        PostMessage(WM_COMMAND, ID_WIZARD_NOTICE);
     } else {
-        // Esc on a page without a cancel button: the user wants out, and nothing has been
-        // touched yet. Ending is also what a page that could not be made leads to.
+        // A page that could not be made: nothing to go on with.
         GetParentFrame()->PostMessage(WM_CLOSE);
     }
 }
 
 int CTovrinView::RunTargetPage(std::string& folder)
 {
-    // The target folder page (CTargetFolderDlg) is not built yet: until it is, the
-    // wizard ends here. With it, this becomes:
-    //     CTargetFolderDlg page;
-    //     for (int i = 0; i < 15; ++i)
-    //         page.UninstallNames[i] = UninstallNames[i];
-    //     page.GuideText = GuideText;
-    //     page.Folder = folder;
-    //     page.PictureFile = TargetPicture;
-    //     int result = static_cast<int>(page.DoModal());
-    //     if (result == IDOK)
-    //         folder = page.Folder;
-    //     return result;
-    (void)folder;
-    return IDCANCEL;
+    CTargetFolderDlg page;
+    for (int i = 0; i < 15; ++i)
+        page.UninstallNames[i] = UninstallNames[i];
+    page.GuideText = GuideText;
+    page.Folder = folder;
+    page.PictureFile = TargetPicture;
+    int result = static_cast<int>(page.DoModal());
+    if (result == IDOK)
+        folder = page.Folder;
+    return result;
 }
 
 void CTovrinView::OnWizardConfirm()
