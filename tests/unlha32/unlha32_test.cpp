@@ -283,6 +283,9 @@ TEST_F(Unlha32, RootsAndDrivesAreKeptInsideOrFlattened) {
 }
 
 TEST_F(Unlha32, BadCommandLinesFailWithAMessage) {
+  // Several of these lines have no -m: without quiet mode the library would also show its message
+  // in a dialog, which nobody is here to answer.
+  quiet_(1);
   const std::string arc = "\"" + kFixtures + "\\DATA1\" \"" + dest_ + "\"";
   for (const std::string& line : {std::string(""), std::string("   "), "a -m " + arc, "l " + arc, "e -mz " + arc,
                                   "e -m -q " + arc, std::string("e -m"), "e -mw " + arc, arc + " extra",
