@@ -72,16 +72,20 @@ std::string FileTitleOf(const std::string& path)
 
 namespace {
 
-// The hourglass for the whole run; every way out turns it off.
+// The application's hourglass for the whole run; every way out turns it off.
 class RunWaitCursor {
 public:
-    RunWaitCursor() : previous_(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-    ~RunWaitCursor() { SetCursor(previous_ ? previous_ : LoadCursor(nullptr, IDC_ARROW)); }
+    explicit RunWaitCursor(CCmdTarget& target) : target_(target) { target_.BeginWaitCursor(); }
+    ~RunWaitCursor() { target_.EndWaitCursor(); }
     // A message box shows the arrow; the run goes on with the hourglass afterwards.
-    void Restore() { SetCursor(LoadCursor(nullptr, IDC_WAIT)); }
+    void Restore()
+    {
+        target_.EndWaitCursor();
+        target_.BeginWaitCursor();
+    }
 
 private:
-    HCURSOR previous_;
+    CCmdTarget& target_;
 };
 
 typedef int(WINAPI* ModeSetter)(int);
@@ -129,7 +133,7 @@ bool Exists(const std::string& path) { return _access(path.c_str(), 0) == 0; }
 
 int CTovrinView::UpdateRun()
 {
-    RunWaitCursor wait;
+    RunWaitCursor wait(*this);
     auto message = [&](const std::string& text, const char* caption, UINT type = MB_OK) {
         int answer = ::MessageBoxA(m_hWnd, text.c_str(), caption, type);
         wait.Restore();
