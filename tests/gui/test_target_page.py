@@ -11,7 +11,8 @@ from tovrin_gui import IDCANCEL, IDOK, TIMEOUT, Failure, Session, control, wine
 
 UNINSTALL = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall" "\\"
 PLANNED = "C:\\EST\\"                                  # plan line 16: the view's folder at start
-GUIDE = "更新先のフォルダを選んで下さい。\t表示能力を確認して下さい。"
+# The plan marks a line break with a tab and one filler byte.
+GUIDE = "更新先のフォルダを選んで下さい。\t 表示能力を確認して下さい。"
 GUIDE_SHOWN = "更新先のフォルダを選んで下さい。\r\n表示能力を確認して下さい。"
 CONFIRM_PICTURE = (32, 160, 64)
 
@@ -156,8 +157,9 @@ class TargetFolderPageTest(unittest.TestCase):
                 self.assertEqual(1, folders.count("[..]"))
                 self.assertEqual(-1, control(page, 1003)["sel"])
 
-                # Folders: entered, the current directory shown, folders only.
-                here = "C:\\" + top
+                # Folders: entered, the current directory shown as the system reports it (the
+                # drive letter as the drive choice spelt it), folders only.
+                here = "c:\\" + top
                 page = walk_to(s, page, 1003, "[%s]" % top, here)
                 self.assertEqual(["[..]", "[sub]", "[表示能力]"], sorted(control(page, 1003)["items"]))
                 page = walk_to(s, page, 1003, "[表示能力]", here + "\\表示能力")
@@ -167,12 +169,12 @@ class TargetFolderPageTest(unittest.TestCase):
                 self.assertEqual(["[..]"], control(page, 1003)["items"])
                 page = walk_to(s, page, 1003, "[..]", here + "\\表示能力")
                 page = walk_to(s, page, 1003, "[..]", here)
-                page = walk_to(s, page, 1003, "[..]", "C:\\")
+                page = walk_to(s, page, 1003, "[..]", "c:\\")
                 # "[..]" at the root stays there.
                 choose(s, page, 1003, "[..]")
                 time.sleep(1)
                 page = wait_state(s, "root", lambda p: "[%s]" % top in control(p, 1003)["items"])
-                self.assertEqual("C:\\", control(page, 1005)["text"])
+                self.assertEqual("c:\\", control(page, 1005)["text"])
                 self.assertTrue(os.path.exists(shot))
             finally:
                 shutil.rmtree(root, ignore_errors=True)
@@ -221,10 +223,10 @@ class TargetFolderPageTest(unittest.TestCase):
 
             page = open_target_page(s, start=start_on_the_medium)
             page = walk_to(s, page, 1002, "[-a-]", "a:\\")
-            page = walk_to(s, page, 1003, "[sub]", "A:\\sub")
+            page = walk_to(s, page, 1003, "[sub]", "a:\\sub")
             s.click(page, IDOK)
             confirm = s.wait_for("confirmation page", is_confirm)
-            self.assertEqual("A:\\sub", control(confirm, 1006)["text"])
+            self.assertEqual("a:\\sub", control(confirm, 1006)["text"])
             pl, pt, pr, pb = control(confirm, 1007)["rect"]
             ox, oy = confirm["client"][:2]
             s.wait_pixels("confirm", {(ox + (pl + pr) // 2, oy + (pt + pb) // 2): CONFIRM_PICTURE})
