@@ -329,7 +329,9 @@ TEST_F(Unlha32, MessagesAreCutWithoutSplittingACharacter) {
     EXPECT_NE(0, run(line, size));
     EXPECT_LT(message_.size(), size);
   }
-  EXPECT_NE(std::string::npos, message_.find("表示ソフト能力"));
+  // Whole, the message names the archive (the folder before it is as long as the build tree's path).
+  EXPECT_NE(0, run(line, 4096));
+  EXPECT_NE(std::string::npos, message_.find("表示ソフト能力")) << message_;
   char untouched[4] = "abc";
   EXPECT_NE(0, command_(nullptr, line.c_str(), untouched, 0));
   EXPECT_STREQ("abc", untouched);
