@@ -31,8 +31,8 @@ BOOL CTargetFolderDlg::OnInitDialog()
     CDialog::OnInitDialog();
     SavedDrive = _getdrive();
     _chdir("\\");
-    char spec[256] = "*.*";
-    ::DlgDirListA(m_hWnd, spec, IDC_DRIVE_LIST, 0, DDL_DRIVES | DDL_EXCLUSIVE);
+    char mask[256] = "*.*";
+    ::DlgDirListA(m_hWnd, mask, IDC_DRIVE_LIST, 0, DDL_DRIVES | DDL_EXCLUSIVE);
     SetDlgItemText(IDC_FOLDER, Folder);
     SetDlgItemText(IDC_PAGE_TEXT, GuideText);
     LookUpInstalledFolder();
