@@ -11,6 +11,18 @@ namespace lha {
 inline bool is_sjis_lead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 inline bool is_sjis_trail(uint8_t c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
+// Length of the character at s[i]: 2 for a lead byte followed by a valid trail byte, else 1.
+// A lead byte without a valid trail byte is a character of its own (is_lone_lead tells it apart).
+inline size_t sjis_char_length(const std::string& s, size_t i) {
+  return is_sjis_lead(static_cast<uint8_t>(s[i])) && i + 1 < s.size() &&
+                 is_sjis_trail(static_cast<uint8_t>(s[i + 1]))
+             ? 2
+             : 1;
+}
+inline bool is_lone_lead(const std::string& s, size_t i) {
+  return is_sjis_lead(static_cast<uint8_t>(s[i])) && sjis_char_length(s, i) == 1;
+}
+
 // Turns every separator ('\' that is not the second byte of a double-byte character, '/',
 // 0xFF) into '/'.
 std::string normalise_separators(const std::string& name);
