@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "app/plan_file.h"
+
 // Drive and folder of the program's own file: "A:" when it lies in a drive root, otherwise a folder
 // path ending in a backslash ("C:\upd\"). Every file of the update medium is SourceDir + its name.
 extern std::string SourceDir;
@@ -11,10 +13,3 @@ std::string FormSourceDir(const std::string& programPath);
 
 // Full path of the running program's own file, whatever its length.
 std::string ProgramPath();
-
-// Turns the tab marks of a one-line text into CR LF line breaks, at most 100 of them: each tab and
-// the byte after it become CR and LF. A tab that is the last byte becomes CR LF (one byte longer).
-void TabsToLineBreaks(std::string& text);
-
-// Number of header lines before the archive lines.
-constexpr int PlanHeaderLines = 42;

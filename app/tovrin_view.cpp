@@ -38,11 +38,11 @@ void CTovrinView::OnPaint()
 
 bool CTovrinView::ReportUnreadPlan()
 {
-    if (PlanFound && PlanBadLine == 0)
+    if (PlanReadStatus == PlanStatus::Read)
         return false;
     std::string path = SourceDir + "info.txt";
     std::string text;
-    if (!PlanFound)
+    if (PlanReadStatus == PlanStatus::Missing)
         text = "更新情報ファイル " + path + " が見つかりません。";
     else
         text = "更新情報ファイル " + path + " の " + std::to_string(PlanBadLine) +
@@ -107,10 +107,10 @@ void CTovrinView::OnWizardConfirm()
     page.Folder = TargetFolder;
     page.PictureFile = ConfirmPicture;
     if (page.DoModal() == IDOK) {
-        if (UpdateRun() == 1)
-            GetParentFrame()->PostMessage(WM_CLOSE);
-        else
+        if (UpdateRun() == RunResult::Refused)
             PostMessage(WM_COMMAND, ID_WIZARD_TARGET);
+        else
+            GetParentFrame()->PostMessage(WM_CLOSE);
     } else {
         // 戻る, Esc, or a page that could not be made: back to the target folder page.
         PostMessage(WM_COMMAND, ID_WIZARD_TARGET);

@@ -3,57 +3,43 @@
 #include <string>
 #include <vector>
 
+#include "app/plan_file.h"
 #include "framework/framework.h"
+#include "update/run_result.h"
+#include "update/system_kind.h"
 
-class CTovrinView : public CView {
+class CTovrinView : public CView, public UpdatePlan {
     DECLARE_DYNCREATE(CTovrinView)
 
 public:
     CTovrinView();
 
-    // ---- the update plan (info.txt) ----
-    std::string TargetFolder;          // line 16; later the folder the user confirmed
-    std::string SettingsFileName;      // line 19, or "NULL"
-    std::string UninstallNames[15];    // lines 1-15
-    std::string VersionFileCode;       // line 17
-    std::string MasterAdjustFlag;      // line 18
-    std::string SystemCategory;        // line 20
-    std::string ViewPicture;           // line 22
-    std::string NoticePicture;         // line 23
-    std::string TargetPicture;         // line 24
-    std::string ConfirmPicture;        // line 25
-    std::string NoticeText;            // line 26, tabs turned into line breaks
-    std::string GuideText;             // line 27, tabs turned into line breaks
-    std::vector<std::string> ArchiveNames;  // archive lines, field 3, upper-cased
-    std::vector<std::string> DestFolders;   // archive lines, field 4
-    std::string NewVersion;            // line 21
-    std::vector<int> DiskNumbers;      // archive lines, field 1
-    std::vector<int> Kinds;            // archive lines, field 2 (1 = LHA archive)
-    int EntryCount = 0;
-    std::string TitleKeywords[15];     // lines 28-42
-    int SystemKind = -1;
+    // ---- the update plan (info.txt): the header lines and Entries are the UpdatePlan members ----
+    int SystemKind = NoSystemKind;
 
-    // How the last ReadPlan went.
-    bool PlanFound = false;            // info.txt could be opened
-    int PlanBadLine = 0;               // number of the first malformed archive line, 0 when none
+    // How the last ReadPlan went, and the number of the first malformed entry line (0 when none).
+    PlanStatus PlanReadStatus = PlanStatus::Missing;
+    int PlanBadLine = 0;
 
-    // Reads SourceDir + "info.txt" into the members above. Returns 1 when the plan was read and
-    // every archive line is well formed; 0 when the file is missing (PlanFound false) or an archive
-    // line is malformed (PlanBadLine set, no entries kept: a half-read plan never installs).
-    int ReadPlan();
+    // Reads SourceDir + "info.txt" into the plan members. A missing file leaves the header members
+    // as they were and no entries; a malformed entry line keeps the header lines and no entries (a
+    // half-read plan never installs).
+    PlanStatus ReadPlan();
 
     // ---- target validation and identification ----
-    int ProbeSettingsFile(std::string& folder, const std::string& settingsName);
-    int CheckTargetFolder(std::string& folder, const std::string& settingsName);
+    // True when the settings file is in the folder (a backslash may be appended to the folder text).
+    bool ProbeSettingsFile(std::string& folder, const std::string& settingsName);
+    // ProbeSettingsFile, then the folder text as a bare drive letter (":\" appended).
+    bool CheckTargetFolder(std::string& folder, const std::string& settingsName);
+    // The installed system's kind (update/system_kind.h), NoSystemKind when no keyword matches.
     int IdentifySystemKind(const std::string& folder, const std::string& settingsName);
 
     // ---- installed files check ----
-    int CheckInstalledFiles(std::string& folder, const std::string& settingsName);
+    // True when the folder carries the marker files of a system this update applies to.
+    bool CheckInstalledFiles(std::string& folder, const std::string& settingsName);
 
     // ---- the update run ----
-    // 1: the wizard is over (success, cancel at a disk prompt, a failure while installing);
-    // 0: the target was refused and the wizard goes back to the target folder page.
-    int UpdateRun();
+    RunResult UpdateRun();
     // True once a run has picked the settings file name because the plan said "NULL": every
     // later run picks afresh instead of inheriting the last pick.
     bool SettingsNamePicked = false;
@@ -68,10 +54,12 @@ protected:
     // otherwise the notice page. 開始 posts ID_WIZARD_TARGET, anything else closes the frame.
     void OnWizardNotice();
     // ID_WIZARD_TARGET: the target folder page. 次へ takes its folder and posts
-    // ID_WIZARD_CONFIRM, 戻る posts ID_WIZARD_NOTICE, Esc (or a page that failed) closes the frame.
+    // ID_WIZARD_CONFIRM; 戻る and Esc post ID_WIZARD_NOTICE; a page that could not be made closes
+    // the frame.
     void OnWizardTarget();
-    // ID_WIZARD_CONFIRM: the confirmation page. 更新 runs UpdateRun: 1 closes the frame, any other
-    // result posts ID_WIZARD_TARGET; 戻る and Esc (or a page that failed) post ID_WIZARD_TARGET.
+    // ID_WIZARD_CONFIRM: the confirmation page. 更新 runs UpdateRun: a refused folder posts
+    // ID_WIZARD_TARGET, any other ending closes the frame; 戻る and Esc (or a page that failed) post
+    // ID_WIZARD_TARGET.
     void OnWizardConfirm();
 
     // Shows the target folder page with the plan and folder; the page's result (IDOK, IDC_BACK,

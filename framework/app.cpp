@@ -1,4 +1,5 @@
 #include "framework/framework.h"
+#include "framework/handle.h"
 
 #include <commdlg.h>
 
@@ -149,18 +150,20 @@ void CWinApp::SetRegistryKey(const char* lpszRegistryKey) { m_strRegistryKey = l
 namespace {
 
 // HKEY_CURRENT_USER\Software\<key>\<application>[\<section>], made when create is true.
-HKEY OpenProfileKey(const CWinApp& app, const char* section, bool create)
+UniqueRegKey OpenProfileKey(const CWinApp& app, const char* section, bool create)
 {
+    UniqueRegKey key;
     if (app.m_strRegistryKey.empty())
-        return nullptr;
+        return key;
     std::string path = "Software\\" + app.m_strRegistryKey + "\\" + app.m_strAppName;
     if (section)
         path += std::string("\\") + section;
-    HKEY key = nullptr;
     LONG rc = create ? ::RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0,
-                                         KEY_READ | KEY_WRITE, nullptr, &key, nullptr)
-                     : ::RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key);
-    return rc == ERROR_SUCCESS ? key : nullptr;
+                                         KEY_READ | KEY_WRITE, nullptr, key.receive(), nullptr)
+                     : ::RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.receive());
+    if (rc != ERROR_SUCCESS)
+        key.release();   // nothing was opened
+    return key;
 }
 
 }  // namespace
@@ -169,18 +172,17 @@ std::string CWinApp::GetProfileString(const char* lpszSection, const char* lpszE
                                       const char* lpszDefault)
 {
     std::string value = lpszDefault ? lpszDefault : "";
-    HKEY key = OpenProfileKey(*this, lpszSection, false);
-    if (key == nullptr)
+    UniqueRegKey key = OpenProfileKey(*this, lpszSection, false);
+    if (!key)
         return value;
     DWORD type = 0, size = 0;
-    if (::RegQueryValueExA(key, lpszEntry, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+    if (::RegQueryValueExA(key.get(), lpszEntry, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
         type == REG_SZ) {
         std::vector<char> buf(size + 1, '\0');
-        if (::RegQueryValueExA(key, lpszEntry, nullptr, &type,
+        if (::RegQueryValueExA(key.get(), lpszEntry, nullptr, &type,
                                reinterpret_cast<BYTE*>(buf.data()), &size) == ERROR_SUCCESS)
             value = buf.data();
     }
-    ::RegCloseKey(key);
     return value;
 }
 
@@ -188,23 +190,21 @@ BOOL CWinApp::WriteProfileString(const char* lpszSection, const char* lpszEntry,
                                  const char* lpszValue)
 {
     if (lpszEntry == nullptr) {
-        HKEY app = OpenProfileKey(*this, nullptr, true);
-        if (app == nullptr)
+        UniqueRegKey app = OpenProfileKey(*this, nullptr, true);
+        if (!app)
             return FALSE;
-        LONG rc = ::RegDeleteKeyA(app, lpszSection);
-        ::RegCloseKey(app);
+        LONG rc = ::RegDeleteKeyA(app.get(), lpszSection);
         return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
     }
-    HKEY key = OpenProfileKey(*this, lpszSection, true);
-    if (key == nullptr)
+    UniqueRegKey key = OpenProfileKey(*this, lpszSection, true);
+    if (!key)
         return FALSE;
     LONG rc;
     if (lpszValue == nullptr)
-        rc = ::RegDeleteValueA(key, lpszEntry);
+        rc = ::RegDeleteValueA(key.get(), lpszEntry);
     else
-        rc = ::RegSetValueExA(key, lpszEntry, 0, REG_SZ, reinterpret_cast<const BYTE*>(lpszValue),
+        rc = ::RegSetValueExA(key.get(), lpszEntry, 0, REG_SZ, reinterpret_cast<const BYTE*>(lpszValue),
                               static_cast<DWORD>(std::strlen(lpszValue) + 1));
-    ::RegCloseKey(key);
     return rc == ERROR_SUCCESS;
 }
 

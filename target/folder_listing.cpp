@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "framework/handle.h"
+
 namespace {
 
 std::wstring Wide(const std::string& s)
@@ -31,8 +33,8 @@ std::vector<std::string> ListSubfolders(const std::string& pattern)
     // The wide search: the ANSI one cannot return a name whose ANSI form exceeds its fixed
     // 260-byte field (a long double-byte name).
     WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW(Wide(pattern).c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
+    UniqueFind search(FindFirstFileW(Wide(pattern).c_str(), &fd));
+    if (!search)
         return names;
     do {
         if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -40,7 +42,6 @@ std::vector<std::string> ListSubfolders(const std::string& pattern)
         if (wcscmp(fd.cFileName, L".") == 0 || wcscmp(fd.cFileName, L"..") == 0)
             continue;
         names.push_back(Ansi(fd.cFileName));
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
+    } while (FindNextFileW(search.get(), &fd));
     return names;
 }

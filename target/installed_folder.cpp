@@ -5,19 +5,22 @@
 #include <algorithm>
 #include <vector>
 
+#include "framework/handle.h"
 #include "framework/mbstring.h"
 
 const char* const kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
-int FolderFromUninstallString(std::string& text)
+bool FolderFromUninstallString(std::string& text)
 {
     size_t at = FindText(text, " -f");
     if (at == std::string::npos)
-        return 0;
+        return false;
     std::string path = text.substr(at + 3);
     size_t cut = FindText(path, " -");
     if (cut != std::string::npos)
         path.erase(cut);
+    // A quoted path (-f"C:\DUCTPRO\Uninst.isu") is the path without its quotes.
+    path.erase(std::remove(path.begin(), path.end(), '"'), path.end());
 
     // ':' is never the trail byte of a double-byte character, so a colon second is a drive.
     std::string drive, rest = path;
@@ -28,7 +31,7 @@ int FolderFromUninstallString(std::string& text)
     size_t sep = LastPathSeparator(rest);
     std::string dir = sep == std::string::npos ? std::string() : rest.substr(0, sep + 1);
     text = drive + dir;
-    return 1;
+    return true;
 }
 
 namespace {
@@ -59,25 +62,26 @@ std::string ReadUninstallString(HKEY key)
 
 }  // namespace
 
-int FindInstalledFolder(const std::string* names, size_t count, std::string& folder)
+bool FindInstalledFolder(const std::string* names, size_t count, std::string& folder)
 {
     std::string value;
     for (size_t i = 0; i < count && !names[i].empty(); ++i) {
-        HKEY key;
+        UniqueRegKey key;
         std::string path = std::string(kUninstallKey) + names[i];
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key) !=
-            ERROR_SUCCESS)
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, key.receive()) !=
+            ERROR_SUCCESS) {
+            key.release();   // nothing was opened
             continue;
-        value = ReadUninstallString(key);
-        RegCloseKey(key);
+        }
+        value = ReadUninstallString(key.get());
         break;
     }
-    if (FolderFromUninstallString(value) != 1)
-        return 0;
+    if (!FolderFromUninstallString(value))
+        return false;
     // A folder part always ends in its separator and a drive part in ':', so a final 0x5C byte
     // is a backslash of its own, never the trail byte of a double-byte character.
     if (!value.empty() && value.back() == '\\')
         value.pop_back();
     folder = value;
-    return 1;
+    return true;
 }

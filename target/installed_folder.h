@@ -8,13 +8,14 @@ extern const char* const kUninstallKey;
 // Turns an uninstall command line into the folder of the file that follows its " -f" switch.
 // The text after " -f" (no blank skipped) is cut at the next " -", then split as a path: the
 // drive part ("D:", only when the second character is a colon) and the folder part (up to and
-// including the last '\' or '/', walked character by character) replace the text.
-// 1: done (the result may be empty); 0: no " -f" in the text, which is left unchanged.
-int FolderFromUninstallString(std::string& text);
+// including the last '\' or '/', walked character by character) replace the text. Double quotes
+// around the path (-f"C:\DUCTPRO\Uninst.isu") are dropped first.
+// True: done (the result may be empty); false: no " -f" in the text, which is left unchanged.
+bool FolderFromUninstallString(std::string& text);
 
 // Looks the registration names up in order, under the registry view a 32-bit program sees, with
 // read access only. The first empty name ends the list; the first key that opens ends the search,
 // whether or not it holds a usable "UninstallString". The value is read whole, however long.
-// 1: folder = the folder named by that value, without one trailing '\'; 0: none found, folder
-// untouched.
-int FindInstalledFolder(const std::string* names, size_t count, std::string& folder);
+// True: folder = the folder named by that value, without one trailing '\'; false: none found,
+// folder untouched.
+bool FindInstalledFolder(const std::string* names, size_t count, std::string& folder);

@@ -42,7 +42,7 @@ BOOL CTargetFolderDlg::OnInitDialog()
 void CTargetFolderDlg::LookUpInstalledFolder()
 {
     std::string folder;
-    if (FindInstalledFolder(UninstallNames, 15, folder) == 1)
+    if (FindInstalledFolder(UninstallNames, 15, folder))
         SetDlgItemText(IDC_FOLDER, folder);
 }
 

@@ -14,7 +14,7 @@ bool HasMenuFile(const std::string& folder)
 }
 }  // namespace
 
-int CTovrinView::CheckInstalledFiles(std::string& folder, const std::string& settingsName)
+bool CTovrinView::CheckInstalledFiles(std::string& folder, const std::string& settingsName)
 {
     bool passed = false;
 
@@ -45,5 +45,5 @@ int CTovrinView::CheckInstalledFiles(std::string& folder, const std::string& set
     // Layer bitmap: required whatever the steps above found.
     if (passed)
         passed = Exists(folder) && Exists(folder + "\\bmp\\LAYER2L.BMP");
-    return passed ? 1 : 0;
+    return passed;
 }

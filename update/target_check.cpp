@@ -11,23 +11,23 @@ namespace {
 bool Exists(const std::string& path) { return _access(path.c_str(), 0) == 0; }
 }  // namespace
 
-int CTovrinView::ProbeSettingsFile(std::string& folder, const std::string& settingsName)
+bool CTovrinView::ProbeSettingsFile(std::string& folder, const std::string& settingsName)
 {
     if (!Exists(folder))
-        return 0;
+        return false;
     if (Exists(folder + settingsName))
-        return 1;
+        return true;
     folder += "\\";
-    return Exists(folder + settingsName) ? 1 : 0;
+    return Exists(folder + settingsName);
 }
 
-int CTovrinView::CheckTargetFolder(std::string& folder, const std::string& settingsName)
+bool CTovrinView::CheckTargetFolder(std::string& folder, const std::string& settingsName)
 {
-    if (ProbeSettingsFile(folder, settingsName) != 0)
-        return 1;
+    if (ProbeSettingsFile(folder, settingsName))
+        return true;
     // A bare drive letter names a system installed in the root of that drive.
     folder += ":\\";
-    return ProbeSettingsFile(folder, settingsName) == 1 ? 1 : 0;
+    return ProbeSettingsFile(folder, settingsName);
 }
 
 int CTovrinView::IdentifySystemKind(const std::string& folder, const std::string& settingsName)
@@ -35,12 +35,12 @@ int CTovrinView::IdentifySystemKind(const std::string& folder, const std::string
     std::string path = folder + settingsName;
     if (UpperAscii(settingsName) == "DREMOLA1.INI") {
         std::string maker = ReadProfileText(path, "SYSTEM", "MAKER", "1");
-        return atoi(maker.c_str()) == 1 ? 0 : 99;
+        return atoi(maker.c_str()) == 1 ? MakerOneKind : OtherMakerKind;
     }
     std::string title = ReadProfileText(path, "SYSTEM", "TITLE", "");
-    for (int i = 0; i < 15; ++i) {
-        if (FindText(title, TitleKeywords[i]) != std::string::npos)
-            return i + 1;
+    for (int kind = FirstTitleKind; kind <= LastTitleKind; ++kind) {
+        if (FindText(title, TitleKeywords[kind - FirstTitleKind]) != std::string::npos)
+            return kind;
     }
-    return -1;
+    return NoSystemKind;
 }

@@ -41,7 +41,7 @@ TEST_F(InstalledFilesTest, SettingsNamesInAnyCase)
     std::string sys = MakeSystem("SYS", kBitmap);
     struct Case {
         const char* name;
-        int result;
+        bool result;
     } cases[] = {
         {"corvik1.ini", 0}, {"CORVIK1.INI", 0}, {"Corvik1.Ini", 0}, {"cORVIK1.iNI", 0},
         {"tessun1.ini", 0}, {"TESSUN1.INI", 0}, {"TesSun1.ini", 0},
@@ -62,18 +62,18 @@ TEST_F(InstalledFilesTest, EachMarkerMissingInTurn)
     struct Case {
         int markers;
         const char* name;
-        int result;
+        bool result;
         const char* appended;   // what the check leaves behind the folder text "SYS\"
     } cases[] = {
         // A CORVIK1.INI system: a menu file or the tool, and the bitmap.
         {kAll, "corvik1.ini", 1, ""},
         {kAll & ~kCv2, "corvik1.ini", 1, ""},                       // cv1menu.ini is enough
         {kAll & ~kCv1, "corvik1.ini", 1, ""},
-        {kAll & ~kFormatter, "corvik1.ini", 1, "\\"},               // step 4 appends one
+        {kAll & ~kFormatter, "corvik1.ini", 1, "\\"},               // the formatter search appends one
         {kAll & ~kBitmap, "corvik1.ini", 0, ""},
-        {kBitmap | kFormatter, "corvik1.ini", 1, "\\"},             // step 3 appends one
+        {kBitmap | kFormatter, "corvik1.ini", 1, "\\"},             // the menu file search appends one
         {kBitmap | kCv1, "corvik1.ini", 1, "\\"},
-        {kBitmap, "corvik1.ini", 0, "\\\\"},                        // steps 3 and 4 each append one
+        {kBitmap, "corvik1.ini", 0, "\\\\"},                        // the menu file and formatter searches each append one
         {kCv2 | kCv1 | kFormatter, "CORVIK1.INI", 0, ""},
         {0, "corvik1.ini", 0, "\\\\"},
         // TESSUN1.INI the same.
@@ -102,15 +102,15 @@ TEST_F(InstalledFilesTest, FolderWithoutBackslash)
     struct Case {
         int markers;
         const char* name;
-        int result;
+        bool result;
         const char* appended;   // behind the folder text "SYS"
     } cases[] = {
-        // Step 3.2 looks for "SYScv2menu.ini", step 3.3 appends the backslash and finds it.
+        // The menu file search looks for "SYScv2menu.ini", then appends the backslash and finds it.
         {kAll, "corvik1.ini", 1, "\\"},
         {kCv2 | kBitmap, "corvik1.ini", 1, "\\\\"},
         {kFormatter | kBitmap, "corvik1.ini", 1, "\\"},
         {kBitmap, "corvik1.ini", 0, "\\\\"},
-        // Step 4 appends the backslash and finds the tool; the bitmap follows "SYS\" + "\bmp".
+        // The formatter search appends the backslash and finds the tool; the bitmap follows "SYS\" + "\bmp".
         {kBitmap, "dremola1.ini", 1, "\\"},
         {kBitmap | kFormatter, "dremola1.ini", 1, "\\"},
         {kFormatter, "dremola1.ini", 0, "\\"},
@@ -126,19 +126,19 @@ TEST_F(InstalledFilesTest, FolderWithoutBackslash)
 
 TEST_F(InstalledFilesTest, NamesAreAppendedWithNothingInBetween)
 {
-    // "SYScv2menu.ini" beside the folder answers step 3.2 for the folder text "SYS".
+    // "SYScv2menu.ini" beside the folder answers the menu file search for the folder text "SYS".
     std::string sys = MakeSystem("SYS", kBitmap);
     WriteBytes(root / "SYScv2menu.ini", "[MENU]\r\n");
     std::string folder = sys;
-    EXPECT_EQ(1, view.CheckInstalledFiles(folder, "corvik1.ini"));
-    EXPECT_EQ(sys + "\\", folder);   // only step 4 appended
+    EXPECT_TRUE(view.CheckInstalledFiles(folder, "corvik1.ini"));
+    EXPECT_EQ(sys + "\\", folder);   // only the formatter search appended
 
-    // Likewise "SYSformater.exe" for step 4.1; the bitmap is then found as "SYS" + "\bmp\...",
+    // Likewise "SYSformater.exe" for the formatter search; the bitmap is then found as "SYS" + "\bmp\...",
     // and the folder text leaves the check as it came.
     RemoveTree(root / "SYScv2menu.ini");
     WriteBytes(root / "SYSformater.exe", "MZ");
     folder = sys;
-    EXPECT_EQ(1, view.CheckInstalledFiles(folder, "dremola1.ini"));
+    EXPECT_TRUE(view.CheckInstalledFiles(folder, "dremola1.ini"));
     EXPECT_EQ(sys, folder);
 }
 
@@ -147,8 +147,8 @@ TEST_F(InstalledFilesTest, FolderWhoseLastTrailByteIsABackslashByte)
     // ソ is 83 5C: the folder text ends in the byte 0x5C, yet it does not end in a backslash.
     std::string sys = MakeSystem("システムソ", kCv1 | kBitmap);
     std::string folder = sys;
-    EXPECT_EQ(1, view.CheckInstalledFiles(folder, "corvik1.ini"));
-    EXPECT_EQ(sys + "\\\\", folder);   // step 3.3 and step 4 each appended one
+    EXPECT_TRUE(view.CheckInstalledFiles(folder, "corvik1.ini"));
+    EXPECT_EQ(sys + "\\\\", folder);   // the menu file and formatter searches each appended one
     // Removed here, given with its backslash: the test folder's own clean-up strips a last byte
     // 0x5C from a name.
     RemoveTree(sys + "\\");
@@ -160,7 +160,7 @@ TEST_F(InstalledFilesTest, MissingFolder)
         SCOPED_TRACE(name);
         for (std::string text : {root / "NOSUCH", root / "NOSUCH\\", std::string()}) {
             std::string folder = text;
-            EXPECT_EQ(0, view.CheckInstalledFiles(folder, name));
+            EXPECT_FALSE(view.CheckInstalledFiles(folder, name));
             EXPECT_EQ(text, folder);   // nothing is appended to a folder that is not there
         }
     }
@@ -171,7 +171,7 @@ TEST_F(InstalledFilesTest, SettingsNameIsOnlyRead)
     std::string sys = MakeSystem("SYS", kAll);
     const std::string name = "corvik1.ini";
     std::string folder = sys + "\\";
-    EXPECT_EQ(1, view.CheckInstalledFiles(folder, name));
+    EXPECT_TRUE(view.CheckInstalledFiles(folder, name));
     EXPECT_EQ("corvik1.ini", name);
     EXPECT_EQ(sys + "\\", folder);
 }

@@ -28,7 +28,7 @@ std::string Join(const std::vector<std::string>& lines, const char* eol = "\r\n"
 class PlanTest : public ::testing::Test {
 protected:
     void SetUp() override { SourceDir = dir.path(); }
-    int Read(const std::string& bytes)
+    PlanStatus Read(const std::string& bytes)
     {
         WriteBytes(dir / "info.txt", bytes);
         return view.ReadPlan();
@@ -43,8 +43,8 @@ TEST_F(PlanTest, HeaderLinesFillTheirMembersInOrder)
     lines[0] = "建築設備積算";          // a name with double-byte characters
     lines[25] = "A\t B\t\tC";
     lines[26] = "表\tx能";
-    ASSERT_EQ(1, Read(Join(lines)));
-    EXPECT_TRUE(view.PlanFound);
+    ASSERT_EQ(PlanStatus::Read, Read(Join(lines)));
+    EXPECT_NE(PlanStatus::Missing, view.PlanReadStatus);
     EXPECT_EQ("建築設備積算", view.UninstallNames[0]);
     EXPECT_EQ("line15", view.UninstallNames[14]);
     EXPECT_EQ("line16", view.TargetFolder);
@@ -61,19 +61,19 @@ TEST_F(PlanTest, HeaderLinesFillTheirMembersInOrder)
     EXPECT_EQ("表\r\n能", view.GuideText);   // the byte after the tab is overwritten
     EXPECT_EQ("line28", view.TitleKeywords[0]);
     EXPECT_EQ("line42", view.TitleKeywords[14]);
-    EXPECT_EQ(0, view.EntryCount);
+    EXPECT_EQ(0u, view.Entries.size());
 }
 
 TEST_F(PlanTest, ShortFileLeavesLaterMembersEmpty)
 {
     auto lines = HeaderLines();
     lines.resize(10);
-    ASSERT_EQ(1, Read(Join(lines)));
+    ASSERT_EQ(PlanStatus::Read, Read(Join(lines)));
     EXPECT_EQ("line10", view.UninstallNames[9]);
     EXPECT_EQ("", view.UninstallNames[10]);
     EXPECT_EQ("", view.TargetFolder);
     EXPECT_EQ("", view.TitleKeywords[14]);
-    EXPECT_EQ(0, view.EntryCount);
+    EXPECT_EQ(0u, view.Entries.size());
 }
 
 TEST_F(PlanTest, TextModeLineEnds)
@@ -82,14 +82,14 @@ TEST_F(PlanTest, TextModeLineEnds)
     auto lines = HeaderLines();
     lines.push_back("1,1,a,b");
     std::string bytes = Join(lines, "\n") + "2,0,c.txt,d\x1a" "3,1,e,f\r\n";
-    ASSERT_EQ(1, Read(bytes));
-    ASSERT_EQ(2, view.EntryCount);
-    EXPECT_EQ("C.TXT", view.ArchiveNames[1]);
-    EXPECT_EQ("d", view.DestFolders[1]);
+    ASSERT_EQ(PlanStatus::Read, Read(bytes));
+    ASSERT_EQ(2u, view.Entries.size());
+    EXPECT_EQ("C.TXT", view.Entries[1].Name);
+    EXPECT_EQ("d", view.Entries[1].Destination);
 
-    ASSERT_EQ(1, Read(Join(HeaderLines()) + "4,1,last,dest"));
-    ASSERT_EQ(1, view.EntryCount);
-    EXPECT_EQ("dest", view.DestFolders[0]);
+    ASSERT_EQ(PlanStatus::Read, Read(Join(HeaderLines()) + "4,1,last,dest"));
+    ASSERT_EQ(1u, view.Entries.size());
+    EXPECT_EQ("dest", view.Entries[0].Destination);
 }
 
 TEST_F(PlanTest, ArchiveLineFields)
@@ -115,12 +115,12 @@ TEST_F(PlanTest, ArchiveLineFields)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        ASSERT_EQ(1, Read(Join(HeaderLines()) + c.line + "\r\n"));
-        ASSERT_EQ(1, view.EntryCount);
-        EXPECT_EQ(c.disk, view.DiskNumbers[0]);
-        EXPECT_EQ(c.kind, view.Kinds[0]);
-        EXPECT_EQ(c.name, view.ArchiveNames[0]);
-        EXPECT_EQ(c.dest, view.DestFolders[0]);
+        ASSERT_EQ(PlanStatus::Read, Read(Join(HeaderLines()) + c.line + "\r\n"));
+        ASSERT_EQ(1u, view.Entries.size());
+        EXPECT_EQ(c.disk, view.Entries[0].Disk);
+        EXPECT_EQ(c.kind, view.Entries[0].Kind);
+        EXPECT_EQ(c.name, view.Entries[0].Name);
+        EXPECT_EQ(c.dest, view.Entries[0].Destination);
     }
 }
 
@@ -129,20 +129,20 @@ TEST_F(PlanTest, MalformedArchiveLineMakesThePlanInvalid)
     const char* bad[] = {"1,1,,x", "1,1,a", "1,1,a,", ",1,a,b", "just text"};
     for (const char* line : bad) {
         SCOPED_TRACE(line);
-        ASSERT_EQ(0, Read(Join(HeaderLines()) + "1,1,good,x\r\n\r\n" + line + "\r\n2,1,more,y\r\n"));
-        EXPECT_TRUE(view.PlanFound);
+        ASSERT_EQ(PlanStatus::BadLine, Read(Join(HeaderLines()) + "1,1,good,x\r\n\r\n" + line + "\r\n2,1,more,y\r\n"));
+        EXPECT_NE(PlanStatus::Missing, view.PlanReadStatus);
         EXPECT_EQ(45, view.PlanBadLine);
-        EXPECT_EQ(0, view.EntryCount);   // nothing of a half-read plan installs
+        EXPECT_EQ(0u, view.Entries.size());   // nothing of a half-read plan installs
         EXPECT_EQ("line16", view.TargetFolder);
     }
 }
 
 TEST_F(PlanTest, BlankLinesAfterTheHeaderAreSkipped)
 {
-    ASSERT_EQ(1, Read(Join(HeaderLines()) + "\r\n1,1,a,b\r\n   \r\n\t\r\n2,1,c,d\r\n\r\n"));
+    ASSERT_EQ(PlanStatus::Read, Read(Join(HeaderLines()) + "\r\n1,1,a,b\r\n   \r\n\t\r\n2,1,c,d\r\n\r\n"));
     EXPECT_EQ(0, view.PlanBadLine);
-    ASSERT_EQ(2, view.EntryCount);
-    EXPECT_EQ("C", view.ArchiveNames[1]);
+    ASSERT_EQ(2u, view.Entries.size());
+    EXPECT_EQ("C", view.Entries[1].Name);
 }
 
 TEST_F(PlanTest, TableGrowsPastOneHundredEntries)
@@ -150,25 +150,25 @@ TEST_F(PlanTest, TableGrowsPastOneHundredEntries)
     std::string bytes = Join(HeaderLines());
     for (int i = 0; i < 250; ++i)
         bytes += std::to_string(i % 3 + 1) + ",1,arc" + std::to_string(i) + ",d\r\n";
-    ASSERT_EQ(1, Read(bytes));
-    ASSERT_EQ(250, view.EntryCount);
-    EXPECT_EQ("ARC249", view.ArchiveNames[249]);
-    EXPECT_EQ(1, view.DiskNumbers[249]);
+    ASSERT_EQ(PlanStatus::Read, Read(bytes));
+    ASSERT_EQ(250u, view.Entries.size());
+    EXPECT_EQ("ARC249", view.Entries[249].Name);
+    EXPECT_EQ(1, view.Entries[249].Disk);
 }
 
 TEST_F(PlanTest, MissingFileIsReported)
 {
     view.TargetFolder = "kept";
-    EXPECT_EQ(0, view.ReadPlan());
-    EXPECT_FALSE(view.PlanFound);
-    EXPECT_EQ(0, view.EntryCount);
+    EXPECT_EQ(PlanStatus::Missing, view.ReadPlan());
+    EXPECT_EQ(PlanStatus::Missing, view.PlanReadStatus);
+    EXPECT_EQ(0u, view.Entries.size());
 }
 
 TEST_F(PlanTest, OnlyLines26And27AreTabConverted)
 {
     auto lines = HeaderLines();
     lines[0] = "title\twith tab";
-    ASSERT_EQ(1, Read(Join(lines)));
+    ASSERT_EQ(PlanStatus::Read, Read(Join(lines)));
     EXPECT_EQ("title\twith tab", view.UninstallNames[0]);
 }
 

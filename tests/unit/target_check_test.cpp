@@ -24,7 +24,7 @@ TEST_F(TargetCheckTest, FolderFormsAndCompletion)
 
     struct Case {
         std::string folder, name;
-        int result;
+        bool result;
         std::string completed;
     } cases[] = {
         {sys + "\\", "corvik1.ini", 1, sys + "\\"},
@@ -47,7 +47,7 @@ TEST_F(TargetCheckTest, FolderFormsAndCompletion)
 TEST_F(TargetCheckTest, ProbeLeavesAMissingFolderUnchanged)
 {
     std::string folder = root / "NOSUCH";
-    EXPECT_EQ(0, view.ProbeSettingsFile(folder, "corvik1.ini"));
+    EXPECT_FALSE(view.ProbeSettingsFile(folder, "corvik1.ini"));
     EXPECT_EQ(root / "NOSUCH", folder);
 }
 
@@ -57,10 +57,10 @@ TEST_F(TargetCheckTest, BareDriveLetterMeansTheDriveRoot)
     std::string name = "tovrin-root-" + std::to_string(GetCurrentProcessId()) + ".ini";
     WriteBytes("C:\\" + name, "[SYSTEM]\r\n");
     std::string folder = "C";
-    EXPECT_EQ(1, view.CheckTargetFolder(folder, name));
+    EXPECT_TRUE(view.CheckTargetFolder(folder, name));
     EXPECT_EQ("C:\\", folder);
     folder = "c";
-    EXPECT_EQ(1, view.CheckTargetFolder(folder, name));
+    EXPECT_TRUE(view.CheckTargetFolder(folder, name));
     EXPECT_EQ("c:\\", folder);
     DeleteFileA(("C:\\" + name).c_str());
 }
@@ -121,7 +121,7 @@ TEST_F(TargetCheckTest, EmptyKeywordAndMissingTitle)
 
     for (auto& k : view.TitleKeywords)
         k = "KEY";
-    EXPECT_EQ(-1, view.IdentifySystemKind(root.path(), "corvik1.ini"));
+    EXPECT_EQ(NoSystemKind, view.IdentifySystemKind(root.path(), "corvik1.ini"));
 }
 
 TEST_F(TargetCheckTest, KeywordMatchesWholeCharactersOnly)

@@ -15,7 +15,7 @@ TEST(FolderFromUninstallString, Cases)
     const std::string longDir = "D:\\" + std::string(70, 'L') + "\\" + std::string(120, 'M') + "\\";
     struct Case {
         std::string text;
-        int result;
+        bool result;
         std::string after;
     } cases[] = {
         {"C:\\WIN\\REMOVE.EXE -fD:\\EST\\REMOVE.LOG", 1, "D:\\EST\\"},
@@ -27,7 +27,9 @@ TEST(FolderFromUninstallString, Cases)
         {"-fD:\\EST\\REMOVE.LOG", 0, "-fD:\\EST\\REMOVE.LOG"},             // the switch needs its blank
         {"C:\\WIN\\REMOVE.EXE -fD:\\A\\X.LOG -fE:\\B\\Y.LOG", 1, "D:\\A\\"},  // the first switch counts
         {"C:\\WIN\\REMOVE.EXE -f D:\\EST\\REMOVE.LOG", 1, " D:\\EST\\"},      // blank kept, no drive part
-        {"C:\\WIN\\REMOVE.EXE -f\"D:\\EST\\REMOVE.LOG\"", 1, "\"D:\\EST\\"},  // quote kept
+        // A quoted path is taken without its quotes.
+        {"C:\\WIN\\REMOVE.EXE -f\"D:\\EST\\REMOVE.LOG\"", 1, "D:\\EST\\"},
+        {"C:\\WIN\\REMOVE.EXE -f\"D:\\MY EST\\表\\REMOVE.LOG\" -y", 1, "D:\\MY EST\\表\\"},
         {"C:\\WIN\\REMOVE.EXE -fD:\\MY EST\\REMOVE.LOG", 1, "D:\\MY EST\\"},  // a blank alone does not cut
         {"C:\\WIN\\REMOVE.EXE -fD:\\A -B\\REMOVE.LOG", 1, "D:\\"},            // cut at " -"
         {"C:\\WIN\\REMOVE.EXE -fREMOVE.LOG", 1, ""},
@@ -94,7 +96,7 @@ protected:
     }
 
     // The folder proposed for these names, starting from the plan's folder.
-    std::string Lookup(std::vector<std::string> names, int expected)
+    std::string Lookup(std::vector<std::string> names, bool expected)
     {
         names.resize(15);
         std::string folder = "C:\\PLAN16";

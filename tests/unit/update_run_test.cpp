@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,13 +53,10 @@ protected:
 
     void AddEntry(int disk, int kind, const std::string& name, const std::string& dest)
     {
-        view.DiskNumbers.push_back(disk);
-        view.Kinds.push_back(kind);
-        view.ArchiveNames.push_back(name);
-        view.DestFolders.push_back(dest);
-        view.EntryCount++;
+        view.Entries.push_back(PlanEntry{disk, kind, name, dest});
     }
 
+public:
     TempFolder root;
     CTovrinView view;
     std::string sys, medium;
@@ -80,7 +78,7 @@ TEST_F(UpdateRunTest, SingleFilesAreCopiedAndTheSettingsFileStamped)
     view.SystemCategory = "2";
 
     MessageBoxUser user;
-    EXPECT_EQ(1, view.UpdateRun());
+    EXPECT_EQ(RunResult::Completed, view.UpdateRun());
     EXPECT_EQ(Seen{kSuccess}, user.Seen());
 
     std::string copied = sys + "doc表\\表示.TXT";
@@ -99,33 +97,40 @@ TEST_F(UpdateRunTest, SingleFilesAreCopiedAndTheSettingsFileStamped)
     EXPECT_EQ(1, view.SystemKind);
 }
 
-TEST_F(UpdateRunTest, RefusalsGoBackToTheTargetPage)
+// Each refusal on a fresh installed system: nothing is installed or stamped.
+struct Refusal {
+    const char* what;
+    std::function<void(UpdateRunTest&)> arrange;
+    const char* message;
+};
+const char* const kFolderWrong = "エラー: ｲﾝｽﾄｰﾙ先ﾌｫﾙﾀﾞが正しくないと思われます。";
+const char* const kNotThisVersion = "エラー: このバージョンへの更新はできません。";
+
+void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.what; }
+
+class UpdateRunRefusalTest : public UpdateRunTest, public ::testing::WithParamInterface<Refusal> {
+};
+
+TEST_P(UpdateRunRefusalTest, GoesBackToTheTargetPage)
 {
-    const std::string folderWrong = "エラー: ｲﾝｽﾄｰﾙ先ﾌｫﾙﾀﾞが正しくないと思われます。";
-    const std::string notThisVersion = "エラー: このバージョンへの更新はできません。";
-    struct Case {
-        const char* what;
-        std::function<void()> arrange;
-        std::string message;
-    } cases[] = {
-        {"no settings file", [&] { view.TargetFolder = root / "MEDIUM"; }, folderWrong},
-        {"no layer bitmap", [&] { DeleteFileA((sys + "bmp\\LAYER2L.BMP").c_str()); }, notThisVersion},
-        {"unknown system", [&] { view.TitleKeywords[0] = "別システム"; }, notThisVersion},
-    };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        c.arrange();
-        AddEntry(1, 2, "X.TXT", "");
-        WriteBytes(medium + "X.TXT", "x");
-        MessageBoxUser user;
-        EXPECT_EQ(0, view.UpdateRun());
-        EXPECT_EQ(Seen{c.message}, user.Seen());
-        EXPECT_FALSE(PathExists(sys + "X.TXT"));
-        EXPECT_EQ("<none>", Key(sys + "corvik1.ini", "GENGOU"));
-    }
+    GetParam().arrange(*this);
+    AddEntry(1, 2, "X.TXT", "");
+    WriteBytes(medium + "X.TXT", "x");
+    MessageBoxUser user;
+    EXPECT_EQ(RunResult::Refused, view.UpdateRun());
+    EXPECT_EQ(Seen{GetParam().message}, user.Seen());
+    EXPECT_FALSE(PathExists(sys + "X.TXT"));
+    EXPECT_EQ("<none>", Key(sys + "corvik1.ini", "GENGOU"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, UpdateRunRefusalTest,
+    ::testing::Values(
+        Refusal{"NoSettingsFile", [](UpdateRunTest& t) { t.view.TargetFolder = t.root / "MEDIUM"; }, kFolderWrong},
+        Refusal{"NoLayerBitmap", [](UpdateRunTest& t) { DeleteFileA((t.sys + "bmp\\LAYER2L.BMP").c_str()); },
+                kNotThisVersion},
+        Refusal{"UnknownSystem", [](UpdateRunTest& t) { t.view.TitleKeywords[0] = "別システム"; }, kNotThisVersion}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
 
 TEST_F(UpdateRunTest, NullSettingsNameIsPickedAfreshOnEveryRun)
 {
@@ -135,7 +140,7 @@ TEST_F(UpdateRunTest, NullSettingsNameIsPickedAfreshOnEveryRun)
     view.TargetFolder = dremola;
     {
         MessageBoxUser user;
-        EXPECT_EQ(1, view.UpdateRun());
+        EXPECT_EQ(RunResult::Completed, view.UpdateRun());
         EXPECT_EQ(Seen{kSuccess}, user.Seen());
     }
     EXPECT_EQ("dremola1.ini", view.SettingsFileName);
@@ -145,7 +150,7 @@ TEST_F(UpdateRunTest, NullSettingsNameIsPickedAfreshOnEveryRun)
     view.TargetFolder = sys;                    // a later run on a corvik1.ini system
     {
         MessageBoxUser user;
-        EXPECT_EQ(1, view.UpdateRun());
+        EXPECT_EQ(RunResult::Completed, view.UpdateRun());
     }
     EXPECT_EQ("corvik1.ini", view.SettingsFileName);
     EXPECT_EQ("令和", Key(sys + "corvik1.ini", "GENGOU"));
@@ -155,7 +160,7 @@ TEST_F(UpdateRunTest, FailedCopyEndsTheRunWithItsMessage)
 {
     AddEntry(1, 2, "MISSING.DAT", "");
     MessageBoxUser user;
-    EXPECT_EQ(1, view.UpdateRun());
+    EXPECT_EQ(RunResult::EndedPartly, view.UpdateRun());
     // The installed files check appended a second backslash (no formater.exe): the path shows it.
     EXPECT_EQ(Seen{"確認: " + sys + "\\MISSING.DATの更新に失敗しました。"}, user.Seen());
     EXPECT_EQ("<none>", Key(sys + "corvik1.ini", "GENGOU"));
@@ -174,7 +179,7 @@ TEST_F(UpdateRunTest, FailedConversionsWarnAndTheRunStillSucceeds)
 
     {
         MessageBoxUser user;
-        EXPECT_EQ(1, view.UpdateRun());
+        EXPECT_EQ(RunResult::Completed, view.UpdateRun());
         EXPECT_EQ((Seen{"確認: 材料ｻｲｽﾞ変換が正常に更新されませんでした。",
                         "確認: 材料ﾀｲﾌﾟ変換が正常に更新されませんでした。", kSuccess}),
                   user.Seen());
@@ -183,7 +188,7 @@ TEST_F(UpdateRunTest, FailedConversionsWarnAndTheRunStillSucceeds)
 
     RemoveTree(masters + "temp.mst");
     MessageBoxUser again;
-    EXPECT_EQ(1, view.UpdateRun());
+    EXPECT_EQ(RunResult::Completed, view.UpdateRun());
     EXPECT_EQ(Seen{kSuccess}, again.Seen());
     std::string converted = record.substr(0, 13) + "Z" + record.substr(14, 66 - 14) + record.substr(67);
     EXPECT_EQ(converted + "\r\n", ReadBytes(masters + "zai001-3.mst"));
@@ -211,7 +216,7 @@ TEST_F(UpdateRunTest, DiskPromptsOnTheFloppyDrive)
             insert(2);
         return text.rfind("3 枚目", 0) == 0 ? IDCANCEL : IDOK;
     });
-    EXPECT_EQ(1, view.UpdateRun());
+    EXPECT_EQ(RunResult::EndedPartly, view.UpdateRun());
     insert(0);
     const std::string prompt2 = "確認: 2 枚目のｱｯﾌﾟﾃﾞｲﾄFDをｾｯﾄしてください。";
     EXPECT_EQ((Seen{prompt2, prompt2, "確認: 3 枚目のｱｯﾌﾟﾃﾞｲﾄFDをｾｯﾄしてください。",

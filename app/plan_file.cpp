@@ -1,0 +1,147 @@
+#include "app/plan_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "lha/names.h"
+
+void TabsToLineBreaks(std::string& text)
+{
+    for (int i = 0; i < 100; ++i) {
+        size_t tab = text.find('\t');
+        if (tab == std::string::npos)
+            return;
+        text[tab] = '\r';
+        if (tab + 1 < text.size())
+            text[tab + 1] = '\n';
+        else
+            text.push_back('\n');
+    }
+}
+
+std::vector<std::string> TextModeLines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    size_t end = bytes.find('\x1a');
+    if (end == std::string::npos)
+        end = bytes.size();
+    size_t start = 0;
+    while (start < end) {
+        size_t lf = bytes.find('\n', start);
+        if (lf == std::string::npos || lf >= end) {
+            lines.push_back(bytes.substr(start, end - start));
+            break;
+        }
+        size_t stop = lf > start && bytes[lf - 1] == '\r' ? lf - 1 : lf;
+        lines.push_back(bytes.substr(start, stop - start));
+        start = lf + 1;
+    }
+    return lines;
+}
+
+std::string UpperAsciiSjis(const std::string& s)
+{
+    std::string out = s;
+    for (size_t i = 0; i < out.size();) {
+        size_t n = lha::sjis_char_length(out, i);
+        if (n == 1 && out[i] >= 'a' && out[i] <= 'z')
+            out[i] = static_cast<char>(out[i] - 'a' + 'A');
+        i += n;
+    }
+    return out;
+}
+
+namespace {
+
+bool IsBlank(const std::string& line)
+{
+    return line.find_first_not_of(" \t") == std::string::npos;
+}
+
+// Splits an entry line into its four comma-separated fields. Each must hold at least one
+// character; anything after a fourth comma is ignored.
+bool SplitEntryLine(const std::string& line, std::string fields[4])
+{
+    size_t pos = 0;
+    for (int i = 0; i < 4; ++i) {
+        size_t comma = line.find(',', pos);
+        size_t end = comma == std::string::npos ? line.size() : comma;
+        if (end == pos)
+            return false;
+        fields[i] = line.substr(pos, end - pos);
+        if (i < 3) {
+            if (comma == std::string::npos)
+                return false;
+            pos = comma + 1;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+PlanReading ParsePlan(const std::string& bytes)
+{
+    PlanReading reading;
+    reading.Status = PlanStatus::Read;
+    reading.RawLines = TextModeLines(bytes);
+    reading.LinesInFile = static_cast<int>(reading.RawLines.size());
+    const auto& lines = reading.RawLines;
+    UpdatePlan& plan = reading.Plan;
+
+    size_t next = 0;
+    auto header = [&](std::string& member) { member = next < lines.size() ? lines[next] : std::string(); ++next; };
+    for (auto& name : plan.UninstallNames) header(name);
+    header(plan.TargetFolder);
+    header(plan.VersionFileCode);
+    header(plan.MasterAdjustFlag);
+    header(plan.SettingsFileName);
+    header(plan.SystemCategory);
+    header(plan.NewVersion);
+    header(plan.ViewPicture);
+    header(plan.NoticePicture);
+    header(plan.TargetPicture);
+    header(plan.ConfirmPicture);
+    header(plan.NoticeText);
+    header(plan.GuideText);
+    for (auto& keyword : plan.TitleKeywords) header(keyword);
+
+    for (size_t i = PlanHeaderLines; i < lines.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        if (IsBlank(lines[i]))
+            continue;
+        std::string fields[4];
+        if (!SplitEntryLine(lines[i], fields)) {
+            reading.Status = PlanStatus::BadLine;
+            reading.BadLine = number;
+            plan.Entries.clear();
+            break;
+        }
+        PlanEntry entry;
+        entry.Disk = atoi(fields[0].c_str());
+        entry.Kind = atoi(fields[1].c_str());
+        entry.Name = UpperAsciiSjis(fields[2]);
+        entry.Destination = fields[3];
+        entry.Line = number;
+        plan.Entries.push_back(entry);
+    }
+
+    TabsToLineBreaks(plan.NoticeText);
+    TabsToLineBreaks(plan.GuideText);
+    return reading;
+}
+
+PlanReading ReadPlanFile(const std::string& path)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return PlanReading();
+    std::string bytes;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.append(buf, n);
+    const bool failed = ferror(f) != 0;
+    fclose(f);
+    return failed ? PlanReading() : ParsePlan(bytes);
+}
