@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bitmap/bmp_rules.h"
+#include "framework/handle.h"
 
 namespace {
 
@@ -28,24 +29,6 @@ bool SeekTo(HANDLE file, DWORD offset)
     return SetFilePointer(file, LONG(offset), nullptr, FILE_BEGIN) == offset;
 }
 
-class OpenFileForReading {
-public:
-    explicit OpenFileForReading(const std::string& path)
-        : handle_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    ~OpenFileForReading()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    OpenFileForReading(const OpenFileForReading&) = delete;
-    OpenFileForReading& operator=(const OpenFileForReading&) = delete;
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Handle() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
 }  // namespace
 
 DWORD ReadFileInChunks(HANDLE file, void* buffer, DWORD length)
@@ -64,15 +47,16 @@ DWORD ReadFileInChunks(HANDLE file, void* buffer, DWORD length)
 int LoadBitmapFile(const std::string& path, HGLOBAL& block, WORD& pixelOffset)
 {
     if (block == nullptr) return 0;
-    OpenFileForReading file(path);
-    if (!file.IsOpen()) return 0;
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return 0;
 
     // Both headers, whole, checked against the file's size before anything is allocated.
     uint8_t head[kBmpHeadBytes];
     DWORD got = 0;
-    if (!ReadFile(file.Handle(), head, sizeof head, &got, nullptr)) return 0;
+    if (!ReadFile(file.get(), head, sizeof head, &got, nullptr)) return 0;
     LARGE_INTEGER fileSize;
-    if (!GetFileSizeEx(file.Handle(), &fileSize)) return 0;
+    if (!GetFileSizeEx(file.get(), &fileSize)) return 0;
     BmpFacts facts;
     if (CheckBmpHeader(head, got, uint64_t(fileSize.QuadPart), &facts) != BmpVerdict::Ok) return 0;
     const DWORD headerSize = facts.headerSize;
@@ -104,10 +88,10 @@ int LoadBitmapFile(const std::string& path, HGLOBAL& block, WORD& pixelOffset)
     if (memory == nullptr) return 0;
 
     std::memcpy(memory, headerBytes, headerSize);
-    bool ok = SeekTo(file.Handle(), DWORD(kBmpFileHeaderSize + headerSize)) &&
-              ReadExactly(file.Handle(), memory + headerSize, facts.tableBytes) &&
-              SeekTo(file.Handle(), DWORD(facts.bitsOffset)) &&
-              ReadFileInChunks(file.Handle(), memory + facts.pixelOffset, facts.imageSize) ==
+    bool ok = SeekTo(file.get(), DWORD(kBmpFileHeaderSize + headerSize)) &&
+              ReadExactly(file.get(), memory + headerSize, facts.tableBytes) &&
+              SeekTo(file.get(), DWORD(facts.bitsOffset)) &&
+              ReadFileInChunks(file.get(), memory + facts.pixelOffset, facts.imageSize) ==
                   facts.imageSize;
     GlobalUnlock(block);
     if (!ok) return 0;
@@ -121,9 +105,9 @@ HPALETTE MakeBitmapPalette(const BITMAPINFOHEADER* header)
     const DWORD count = header->biClrUsed;
     if (count > 256) return nullptr;   // no table of this size comes out of LoadBitmapFile
 
-    LOGPALETTE* logical = static_cast<LOGPALETTE*>(
-        LocalAlloc(LMEM_FIXED, sizeof(LOGPALETTE) + count * sizeof(PALETTEENTRY)));
-    if (logical == nullptr) return nullptr;
+    UniqueLocal memory(LocalAlloc(LMEM_FIXED, sizeof(LOGPALETTE) + count * sizeof(PALETTEENTRY)));
+    if (!memory) return nullptr;
+    LOGPALETTE* logical = static_cast<LOGPALETTE*>(memory.get());   // a fixed block is its address
     logical->palVersion = 0x300;
     logical->palNumEntries = WORD(count);
     const BYTE* entry = reinterpret_cast<const BYTE*>(header) +
@@ -134,28 +118,24 @@ HPALETTE MakeBitmapPalette(const BITMAPINFOHEADER* header)
         logical->palPalEntry[i].peBlue = entry[0];
         logical->palPalEntry[i].peFlags = 0;
     }
-    HPALETTE palette = CreatePalette(logical);
-    LocalFree(logical);
-    return palette;
+    return CreatePalette(logical);
 }
 
 int DrawBitmapFile(HDC dc, const RECT& rect, const std::string& path, DWORD rop)
 {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, FirstBlockSize);
-    if (block == nullptr) return 0;
+    HGLOBAL loaded = GlobalAlloc(GMEM_MOVEABLE, FirstBlockSize);
+    if (loaded == nullptr) return 0;
     WORD pixelOffset = 0;
-    if (LoadBitmapFile(path, block, pixelOffset) != 1) {
-        GlobalFree(block);
-        return 0;
-    }
-    BYTE* memory = static_cast<BYTE*>(GlobalLock(block));
-    if (memory == nullptr) {
-        GlobalFree(block);
-        return 0;
-    }
+    const int read = LoadBitmapFile(path, loaded, pixelOffset);
+    UniqueGlobal block(loaded);   // the block as the load left it (it may have moved)
+    if (read != 1) return 0;
+    BYTE* memory = static_cast<BYTE*>(GlobalLock(block.get()));
+    if (memory == nullptr) return 0;
     const BITMAPINFOHEADER* header = reinterpret_cast<const BITMAPINFOHEADER*>(memory);
 
     HPALETTE palette = MakeBitmapPalette(header);
+    const bool stock = palette == GetStockObject(DEFAULT_PALETTE);
+    UniqueGdi<HPALETTE> ownPalette(stock ? nullptr : palette);   // the stock one is not ours
     HPALETTE previous = nullptr;
     if (palette != nullptr) {
         previous = SelectPalette(dc, palette, FALSE);
@@ -168,11 +148,8 @@ int DrawBitmapFile(HDC dc, const RECT& rect, const std::string& path, DWORD rop)
                                     rect.bottom - rect.top, 0, 0, width, height,
                                     memory + pixelOffset, reinterpret_cast<const BITMAPINFO*>(memory),
                                     DIB_RGB_COLORS, rop);
-    if (palette != nullptr) {
-        if (previous != nullptr) SelectPalette(dc, previous, FALSE);
-        if (palette != GetStockObject(DEFAULT_PALETTE)) DeleteObject(palette);
-    }
-    GlobalUnlock(block);
-    GlobalFree(block);
+    // The palette goes back out of the context before it is deleted.
+    if (previous != nullptr) SelectPalette(dc, previous, FALSE);
+    GlobalUnlock(block.get());
     return lines > 0 ? 1 : 0;
 }

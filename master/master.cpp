@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "framework/handle.h"
 #include "framework/profile.h"
 #include "master/master_text.h"
 
@@ -18,19 +19,17 @@ int ConvertMasterFile(const std::string& master, const std::string& work, LineRu
 {
     // Read and write access, as the conversion needs: a master that is missing, read-only or held
     // by another program is not converted. Others may go on reading it, not writing.
-    HANDLE in = CreateFileA(master.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (in == INVALID_HANDLE_VALUE)
+    UniqueFile in(CreateFileA(master.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!in)
         return 0;
-    HANDLE out = CreateFileA(work.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (out == INVALID_HANDLE_VALUE) {
-        CloseHandle(in);
+    UniqueFile out(CreateFileA(work.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!out)
         return 0;   // not created: there is nothing of ours to remove
-    }
-    bool ok = rewriter.Rewrite(in, out, rule) == 1;
-    CloseHandle(in);
-    if (!CloseHandle(out))
+    bool ok = rewriter.Rewrite(in.get(), out.get(), rule) == 1;
+    in.reset();
+    if (!out.close())
         ok = false;
     if (ok && !MoveFileExA(work.c_str(), master.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -84,8 +83,8 @@ int FindMasterFiles(const std::string& pattern, std::vector<std::string>& names)
 {
     names.clear();
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
+    UniqueFind search(FindFirstFileA(pattern.c_str(), &found));
+    if (!search) {
         switch (GetLastError()) {
         case ERROR_FILE_NOT_FOUND:     // nothing matches
         case ERROR_NO_MORE_FILES:
@@ -101,8 +100,6 @@ int FindMasterFiles(const std::string& pattern, std::vector<std::string>& names)
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;                  // folders, "." and ".." among them, never count
         names.emplace_back(found.cFileName);
-    } while (FindNextFileA(search, &found));
-    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
-    FindClose(search);
-    return complete ? 1 : 0;
+    } while (FindNextFileA(search.get(), &found));
+    return GetLastError() == ERROR_NO_MORE_FILES ? 1 : 0;   // read before the search is closed
 }

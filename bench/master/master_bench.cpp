@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/handle.h"
 #include "master/master.h"
 
 namespace {
@@ -73,13 +74,13 @@ std::string MakeMaster(size_t bytes, size_t& lines)
 
 bool WriteWhole(const std::string& path, const std::string& bytes)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file)
         return false;
     DWORD written = 0;
-    bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+    bool ok = WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
               written == bytes.size();
-    return CloseHandle(h) && ok;
+    return file.close() && ok;
 }
 
 double Now()
@@ -106,14 +107,13 @@ unsigned long long FolderBytes(const std::string& folder)
 {
     unsigned long long total = 0;
     WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder + "*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
+    UniqueFind search(FindFirstFileA((folder + "*").c_str(), &fd));
+    if (!search)
         return 0;
     do {
         if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             total += (static_cast<unsigned long long>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
+    } while (FindNextFileA(search.get(), &fd));
     return total;
 }
 
@@ -122,13 +122,9 @@ unsigned long long FolderBytes(const std::string& folder)
 bool Flush(const std::vector<std::string>& paths)
 {
     for (const std::string& path : paths) {
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            return false;
-        BOOL ok = FlushFileBuffers(h);
-        CloseHandle(h);
-        if (!ok)
+        UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!file || !FlushFileBuffers(file.get()))
             return false;
     }
     return true;

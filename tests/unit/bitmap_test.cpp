@@ -14,6 +14,7 @@
 
 #include "bitmap/bitmap.h"
 #include "bitmap/bmp_rules.h"
+#include "framework/handle.h"
 #include "test_support.h"
 
 namespace {
@@ -657,9 +658,10 @@ TEST_F(BitmapTest, ReadFileInChunksDeliversAllOrNothing)
     std::string data;
     for (int i = 0; i < 70000; ++i) data += char(i * 7 + i / 256);
     WriteBytes(path, data);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    UniqueFile opened(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  0, nullptr));
+    ASSERT_TRUE(opened);
+    HANDLE file = opened.get();
     std::vector<char> buffer(70001);
     for (DWORD length : {0u, 1u, 32768u, 32769u, 65536u, 70000u}) {
         SCOPED_TRACE(length);
@@ -671,7 +673,6 @@ TEST_F(BitmapTest, ReadFileInChunksDeliversAllOrNothing)
     EXPECT_EQ(0u, ReadFileInChunks(file, buffer.data(), 70001));   // one byte more than there is
     SetFilePointer(file, 40000, nullptr, FILE_BEGIN);
     EXPECT_EQ(0u, ReadFileInChunks(file, buffer.data(), 32768));   // a short last piece
-    CloseHandle(file);
 }
 
 }  // namespace

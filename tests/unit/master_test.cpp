@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/handle.h"
 #include "master/master.h"
 #include "master/master_text.h"
 #include "test_support.h"
@@ -79,16 +80,11 @@ bool RunUnix(const std::string& folder, const std::string& command)
 
 bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
 
-// Holds a file open the way another program would.
-class HeldFile {
-public:
-    HeldFile(const std::string& path, DWORD access, DWORD share)
-        : h_(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
-    ~HeldFile() { if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_); }
-    bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-private:
-    HANDLE h_;
-};
+// Holds a file open the way another program would, until the handle goes.
+UniqueFile Hold(const std::string& path, DWORD access, DWORD share)
+{
+    return UniqueFile(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr));
+}
 
 class MasterTest : public ::testing::Test {
 protected:
@@ -343,13 +339,14 @@ TEST_F(MasterTest, BothLineCopiesRewriteAlike)
                     in.pop_back();   // keep most inputs long
             }
             WriteBytes(inPath, in);
-            HANDLE hin = CreateFileA(inPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            HANDLE hout = CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-            ASSERT_NE(INVALID_HANDLE_VALUE, hin);
-            ASSERT_NE(INVALID_HANDLE_VALUE, hout);
-            int result = rewriter.Rewrite(hin, hout, n % 2 ? ApplySizeRule : ApplyTypeRule);
-            CloseHandle(hin);
-            CloseHandle(hout);
+            UniqueFile hin(CreateFileA(inPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            UniqueFile hout(
+                CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+            ASSERT_TRUE(hin);
+            ASSERT_TRUE(hout);
+            int result = rewriter.Rewrite(hin.get(), hout.get(), n % 2 ? ApplySizeRule : ApplyTypeRule);
+            hin.reset();
+            hout.reset();
             SCOPED_TRACE(std::string(sse2 ? "SSE2 " : "portable ") + std::to_string(n));
             EXPECT_EQ(1, result);
             EXPECT_EQ(ReferenceConvert(in, n % 2 ? SizeRule : TypeRule), ReadBytes(outPath));
@@ -456,8 +453,8 @@ TEST_F(MasterTest, SecondMasterCannotBeOpened)
     ASSERT_EQ(1, FindMasterFiles(dir + "1\\zai???" "-3.mst", names));
     ASSERT_EQ(3u, names.size());
     {
-        HeldFile held(dir + "1\\" + names[1], GENERIC_READ, 0);   // another program holds it
-        ASSERT_TRUE(held.ok());
+        UniqueFile held = Hold(dir + "1\\" + names[1], GENERIC_READ, 0);   // another program holds it
+        ASSERT_TRUE(held);
         EXPECT_EQ(0, ConvertMaterialSizes(Settings(dir)));
     }
     EXPECT_EQ(WithoutByte(line, 66), ReadBytes(dir + "1\\" + names[0]));   // converted before
@@ -609,8 +606,8 @@ TEST_F(MasterTest, ReplaceThatFailsLeavesTheMasterAndRemovesTheWorkFile)
     {
         // Another program reads the master and lets others write: the conversion can open it,
         // but the master cannot be replaced while it is open.
-        HeldFile reader(folder + "zai001-3.mst", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
-        ASSERT_TRUE(reader.ok());
+        UniqueFile reader = Hold(folder + "zai001-3.mst", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_TRUE(reader);
         EXPECT_EQ(0, ConvertTypeFolder(folder));
     }
     EXPECT_EQ(content, ReadBytes(folder + "zai001-3.mst"));
