@@ -12,8 +12,9 @@ namespace {
 // "zai???-3.mst", written in two pieces so that no compiler reads "??-" as a trigraph.
 const char kMasterPattern[] = "zai???" "-3.mst";
 
-// Rewrites one master through the work file, then puts the work file in the master's place with
-// one replacing rename. On any failure the master keeps its old content and the work file is gone.
+// Rewrites one master through the work file, flushes it to disk, then puts it in the master's place
+// with one replacing rename. On any failure the master keeps its old content and the work file is
+// gone.
 int ConvertMasterFile(const std::string& master, const std::string& work, LineRule rule,
                       MasterTextRewriter& rewriter)
 {
@@ -28,6 +29,10 @@ int ConvertMasterFile(const std::string& master, const std::string& work, LineRu
     if (!out)
         return 0;   // not created: there is nothing of ours to remove
     bool ok = rewriter.Rewrite(in.get(), out.get(), rule) == 1;
+    // The new content reaches the disk before it takes the master's name, so that a power cut
+    // right after the update never leaves a master name with no data behind it.
+    if (ok && !FlushFileBuffers(out.get()))
+        ok = false;
     in.reset();
     if (!out.close())
         ok = false;

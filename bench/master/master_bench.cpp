@@ -4,8 +4,9 @@
 //   copy:  CopyFileA of every master onto its copy from the round before (content replaced, as
 //          the conversion replaces the master's),
 //   new:   CopyFileA of every master to a name that does not exist yet (for reference),
-//   repl:  CopyFileA of every master to "temp.mst" beside it and MoveFileExA of that over the
-//          master: the conversion's file work without its line work (for reference),
+//   repl:  CopyFileA of every master to "temp.mst" beside it, FlushFileBuffers of that and
+//          MoveFileExA of it over the master: the conversion's file work without its line work
+//          (for reference),
 //   sizes: ConvertMaterialSizes over the settings file,
 //   types: ConvertMaterialTypes over the settings file,
 // and prints the times and the ratios conversion / copy. Between the timed steps every file just
@@ -151,12 +152,12 @@ bool CopyAll(const std::vector<std::string>& from, const std::vector<std::string
 }
 
 // The conversion's file work without its line work: each master copied to "temp.mst" beside it,
-// which then replaces the master.
+// which is flushed to disk and then replaces the master.
 bool CopyAndReplace(const std::vector<std::string>& masters)
 {
     for (const std::string& master : masters) {
         const std::string work = master.substr(0, master.rfind('\\') + 1) + "temp.mst";
-        if (!CopyFileA(master.c_str(), work.c_str(), FALSE) ||
+        if (!CopyFileA(master.c_str(), work.c_str(), FALSE) || !Flush({work}) ||
             !MoveFileExA(work.c_str(), master.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             fprintf(stderr, "copy and replace of %s failed: %lu\n", master.c_str(), GetLastError());
             return false;

@@ -562,26 +562,37 @@ TEST_F(MasterTest, MissingSettingsMeansFoldersOfTheCurrentFolder)
 
 // ---- nothing lost ----
 
-TEST_F(MasterTest, DiskFullLeavesTheMasterAsItWas)
+TEST_F(MasterTest, WorkFileThatNeverReachesTheDiskLeavesTheMasterAsItWas)
 {
     if (!UnderWine())
-        GTEST_SKIP() << "the full device is reached through Wine's Unix side";
-    std::string folder = root / "FULL\\";
-    MakeFolder(folder);
+        GTEST_SKIP() << "the devices are reached through Wine's Unix side";
+    // The work file is a device: created fine, then
+    struct Case {
+        const char* device;
+        const char* what;
+    } cases[] = {
+        {"/dev/full", "every write fails (ERROR_DISK_FULL)"},
+        // Wine: the flush fails (ERROR_INVALID_PARAMETER), and so would the rename.
+        {"/dev/null", "every write seems to succeed, but the data never reaches a disk"},
+    };
     std::string content;
-    for (int i = 0; i < 2000; ++i)   // more than any buffer: the write itself must fail
+    for (int i = 0; i < 2000; ++i)   // more than any buffer: the write itself must be made
         content += Record("400400", "000107", 'A', 186) + "\r\n";
-    WriteBytes(folder + "zai001-3.mst", content);
-    WriteBytes(folder + "zai002-3.mst", content);
-    // The work file is the full device: created fine, every write fails (ERROR_DISK_FULL).
-    ASSERT_TRUE(RunUnix(folder, "ln -s /dev/full temp.mst"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + ": " + c.what);
+        std::string folder = root / (std::string("DEVICE") + (c.device + 5) + "\\");
+        MakeFolder(folder);
+        WriteBytes(folder + "zai001-3.mst", content);
+        WriteBytes(folder + "zai002-3.mst", content);
+        ASSERT_TRUE(RunUnix(folder, std::string("ln -s ") + c.device + " temp.mst"));
 
-    EXPECT_EQ(0, ConvertSizeFolder(folder));
-    EXPECT_EQ(content, ReadBytes(folder + "zai001-3.mst"));   // byte-identical
-    EXPECT_EQ(content, ReadBytes(folder + "zai002-3.mst"));
-    // Our code asked to remove the work file; Wine refuses to delete a link to a device
-    // (ERROR_INVALID_PARAMETER), so the test removes it from the Unix side.
-    EXPECT_TRUE(RunUnix(folder, "rm -f temp.mst"));
+        EXPECT_EQ(0, ConvertSizeFolder(folder));
+        EXPECT_EQ(content, ReadBytes(folder + "zai001-3.mst"));   // byte-identical
+        EXPECT_EQ(content, ReadBytes(folder + "zai002-3.mst"));
+        // Our code asked to remove the work file; Wine refuses to delete a link to a device
+        // (ERROR_INVALID_PARAMETER), so the test removes it from the Unix side.
+        EXPECT_TRUE(RunUnix(folder, "rm -f temp.mst"));
+    }
 }
 
 TEST_F(MasterTest, WorkFileThatCannotBeCreated)
