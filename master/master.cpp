@@ -44,25 +44,57 @@ int ConvertMasterFile(const std::string& master, const std::string& work, LineRu
     return ok ? 1 : 0;
 }
 
-// MasterDir + "1\", and then, only when that one was converted, MasterDir + "21\".
-int ConvertMaterial(const std::string& settingsPath, int (*convertFolder)(const std::string&))
+// Converts the listed masters of one folder in order, calling oneDone after each. 1 when all were
+// converted; the loop ends at the first that was not: the rest of the folder is left as it is.
+int ConvertListedMasters(const std::string& folder, const std::vector<std::string>& names,
+                         LineRule rule, const std::function<void()>& oneDone)
+{
+    const std::string work = folder + "temp.mst";
+    MasterTextRewriter rewriter;
+    for (const std::string& name : names) {
+        if (ConvertMasterFile(folder + name, work, rule, rewriter) != 1)
+            return 0;
+        if (oneDone)
+            oneDone();
+    }
+    return 1;
+}
+
+// MasterDir + "1\", and then, only when that one was converted, MasterDir + "21\". The masters of
+// both are listed first, for the total that progress reports; "21\" is not touched before all of
+// "1\" is converted.
+int ConvertMaterial(const std::string& settingsPath, LineRule rule, const MasterProgress& progress)
 {
     const std::string masterDir = ReadProfileText(settingsPath, "DIR", "MASTER", "");
-    int result = convertFolder(masterDir + "1\\");
-    if (result == 1)
-        result = convertFolder(masterDir + "21\\");
-    return result;
+    const std::string first = masterDir + "1\\", second = masterDir + "21\\";
+    std::vector<std::string> firstNames, secondNames;
+    if (FindMasterFiles(first + kMasterPattern, firstNames) != 1)
+        return 0;
+    const bool secondListed = FindMasterFiles(second + kMasterPattern, secondNames) == 1;
+
+    const int total = static_cast<int>(firstNames.size() + secondNames.size());
+    int done = 0;
+    std::function<void()> oneDone;
+    if (progress) {
+        progress(0, total);
+        oneDone = [&] { progress(++done, total); };
+    }
+    if (ConvertListedMasters(first, firstNames, rule, oneDone) != 1)
+        return 0;
+    if (!secondListed)
+        return 0;   // a folder that could not be searched is not converted
+    return ConvertListedMasters(second, secondNames, rule, oneDone);
 }
 }  // namespace
 
-int ConvertMaterialSizes(const std::string& settingsPath)
+int ConvertMaterialSizes(const std::string& settingsPath, const MasterProgress& progress)
 {
-    return ConvertMaterial(settingsPath, ConvertSizeFolder);
+    return ConvertMaterial(settingsPath, ApplySizeRule, progress);
 }
 
-int ConvertMaterialTypes(const std::string& settingsPath)
+int ConvertMaterialTypes(const std::string& settingsPath, const MasterProgress& progress)
 {
-    return ConvertMaterial(settingsPath, ConvertTypeFolder);
+    return ConvertMaterial(settingsPath, ApplyTypeRule, progress);
 }
 
 int ConvertSizeFolder(const std::string& folder) { return ConvertMasterFolder(folder, ApplySizeRule); }
@@ -75,13 +107,7 @@ int ConvertMasterFolder(const std::string& folder, LineRule rule)
     std::vector<std::string> names;
     if (FindMasterFiles(folder + kMasterPattern, names) != 1)
         return 0;
-    const std::string work = folder + "temp.mst";
-    MasterTextRewriter rewriter;
-    for (const std::string& name : names) {
-        if (ConvertMasterFile(folder + name, work, rule, rewriter) != 1)
-            return 0;   // the rest of the folder is left as it is
-    }
-    return 1;
+    return ConvertListedMasters(folder, names, rule, nullptr);
 }
 
 int FindMasterFiles(const std::string& pattern, std::vector<std::string>& names)

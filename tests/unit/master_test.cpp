@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/handle.h"
@@ -468,6 +469,65 @@ TEST_F(MasterTest, SecondMasterCannotBeOpened)
     for (const std::string& n : names)
         EXPECT_EQ(WithoutByte(line, 66), ReadBytes(dir + "1\\" + n)) << n;
     EXPECT_EQ(WithoutByte(line, 66), ReadBytes(dir + "21\\zai004-3.mst"));
+}
+
+TEST_F(MasterTest, ProgressCountsTheMastersOfBothFolders)
+{
+    struct Case {
+        const char* name;
+        bool types;          // which conversion runs
+        int first, second;   // masters in "1\" and "21\"
+        bool hold;           // another program holds the second master of "1\"
+        int converted;       // masters converted; the last progress call says so
+    } cases[] = {
+        {"three and two", false, 3, 2, false, 5},
+        {"three and two, types", true, 3, 2, false, 5},
+        {"none", false, 0, 0, false, 0},
+        {"only in 21", true, 0, 2, false, 2},
+        {"the second of 1 held: the conversion stops there", false, 3, 2, true, 1},
+    };
+    const std::string line = Record("400400", "000111", 'A', 186) + "\r\n";
+    const std::string after[] = {WithoutByte(line, 66), Record("400400", "000111", 'Z', 186) + "\r\n"};
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = root / ("P" + std::to_string(++row) + "\\");
+        const std::string folders[] = {dir + "1\\", dir + "21\\"};
+        MakeFolder(dir);
+        std::vector<std::string> masters;
+        for (int f = 0; f < 2; ++f) {
+            MakeFolder(folders[f]);
+            for (int i = 0; i < (f == 0 ? c.first : c.second); ++i) {
+                masters.push_back(folders[f] + "zai00" + std::to_string(i) + "-3.mst");
+                WriteBytes(masters.back(), line);
+            }
+        }
+        UniqueFile held;
+        if (c.hold) {
+            std::vector<std::string> names;   // "second" in the order of the directory search
+            ASSERT_EQ(1, FindMasterFiles(folders[0] + "zai???" "-3.mst", names));
+            held = Hold(folders[0] + names[1], GENERIC_READ, 0);
+            ASSERT_TRUE(held);
+        }
+
+        std::vector<std::pair<int, int>> calls;
+        const MasterProgress progress = [&](int done, int total) { calls.emplace_back(done, total); };
+        const std::string settings = Settings(dir);
+        const int result = c.types ? ConvertMaterialTypes(settings, progress)
+                                   : ConvertMaterialSizes(settings, progress);
+        held.reset();
+
+        EXPECT_EQ(c.hold ? 0 : 1, result);
+        const int total = c.first + c.second;
+        std::vector<std::pair<int, int>> want;
+        for (int done = 0; done <= c.converted; ++done)
+            want.emplace_back(done, total);
+        EXPECT_EQ(want, calls);
+        int converted = 0;
+        for (const std::string& m : masters)
+            converted += ReadBytes(m) == after[c.types];
+        EXPECT_EQ(c.converted, converted);
+    }
 }
 
 TEST_F(MasterTest, MoreThanAThousandMasters)
