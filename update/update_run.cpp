@@ -494,14 +494,30 @@ private:
         if (atoi(view_.MasterAdjustFlag.c_str()) != 1)
             return;
         const std::string masterSettings = systemFolder_ + "corvik1.ini";
-        if (status_.Handle() || status_.Show(view_.m_hWnd))
-            status_.SetText("材料マスタを変換しています");
-        const bool sizes = ConvertMaterialSizes(masterSettings) != 0;
-        log_.Event(std::string("材料サイズ変換 ") + (sizes ? "成功" : "失敗"));
+        const bool shown = status_.Handle() || status_.Show(view_.m_hWnd);
+        int converted = 0, masters = 0;
+        DWORD shownAt = 0;
+        const MasterProgress progress = [&](int done, int total) {
+            converted = done;
+            masters = total;
+            // The count moves with the bar, a few times a second at most.
+            if (!shown || (done != 0 && done != total && GetTickCount() - shownAt < 150))
+                return;
+            shownAt = GetTickCount();
+            char text[128];
+            snprintf(text, sizeof text, "材料マスタを変換しています（%d / %d）", done, total);
+            status_.SetText(text);
+            status_.SetProgress(done, total);
+        };
+        const bool sizes = ConvertMaterialSizes(masterSettings, progress) != 0;
+        log_.Event("材料サイズ変換 " + std::to_string(converted) + " / " + std::to_string(masters) + " ファイル " +
+                   (sizes ? "成功" : "失敗"));
         if (!sizes)
             Tell("材料ｻｲｽﾞ変換が正常に更新されませんでした。", "確認");
-        const bool types = ConvertMaterialTypes(masterSettings) != 0;
-        log_.Event(std::string("材料タイプ変換 ") + (types ? "成功" : "失敗"));
+        converted = masters = 0;
+        const bool types = ConvertMaterialTypes(masterSettings, progress) != 0;
+        log_.Event("材料タイプ変換 " + std::to_string(converted) + " / " + std::to_string(masters) + " ファイル " +
+                   (types ? "成功" : "失敗"));
         if (!types)
             Tell("材料ﾀｲﾌﾟ変換が正常に更新されませんでした。", "確認");
     }

@@ -179,7 +179,7 @@ std::string WindowJson(HWND h)
                        ", \"zoomed\": " + (IsZoomed(h) ? "true" : "false") +
                        ", \"owner\": " + Num(reinterpret_cast<LONG_PTR>(GetWindow(h, GW_OWNER))) +
                        ", \"rect\": " + RectJson(r) + ", \"client\": " + RectJson(client);
-    if (cls == L"#32770") {
+    if (GetWindow(h, GW_CHILD)) {   // pages, message boxes and the progress windows
         json += ", \"controls\": [";
         bool first = true;
         for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {

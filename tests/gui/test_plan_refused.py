@@ -18,7 +18,7 @@ class PlanRefusedTest(unittest.TestCase):
         self.assertTrue(shot)
         text = control(box, MESSAGE_TEXT)["text"]
         s.click(box, IDOK)
-        s.wait_exit()
+        self.assertEqual(2, s.wait_exit())   # the plan's own exit code
         return text
 
     def test_missing_plan(self):
@@ -47,7 +47,7 @@ class PlanRefusedTest(unittest.TestCase):
             s.start()
             page = s.wait_page()
             s.key(page, "esc")
-            s.wait_exit()
+            self.assertEqual(1, s.wait_exit())
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include "framework/profile.h"
 #include "message_box_user.h"
 #include "test_support.h"
+#include "update/update_log.h"
 #include "update/update_run.h"
 
 namespace {
@@ -319,6 +321,96 @@ TEST_F(UpdateRunTest, StampThatFailsIsToldAndLeavesTheSettingsFileWhole)
     EXPECT_EQ(kIncomplete, seen[2]);
     EXPECT_EQ(old, ReadBytes(settings));
     EXPECT_EQ("disk 2", ReadBytes(sys + file));
+}
+
+// The events of the last run in a log, without their time stamps.
+std::vector<std::string> LastRunOf(const std::string& logPath)
+{
+    const std::string bytes = ReadBytes(logPath);
+    std::vector<std::string> run;
+    for (size_t start = 0; start < bytes.size();) {
+        size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        const std::string event = bytes.substr(start, end - start).substr(std::min<size_t>(20, end - start));
+        if (event.rfind(UpdateLog::kRunMarker, 0) == 0)
+            run.clear();
+        run.push_back(event);
+        start = end + 2;
+    }
+    return run;
+}
+
+// Each expected piece is found in a later event than the one before it.
+void ExpectInOrder(const std::vector<std::string>& events, const std::vector<std::string>& pieces)
+{
+    size_t at = 0;
+    for (const std::string& piece : pieces) {
+        while (at < events.size() && events[at].find(piece) == std::string::npos)
+            ++at;
+        ASSERT_LT(at, events.size()) << "not found in order: " << piece;
+        ++at;
+    }
+}
+
+TEST_F(UpdateRunTest, LogOfASuccessfulRunInTheSystemFolder)
+{
+    WriteBytes(medium + "NEW.TXT", "new");
+    AddEntry(1, 2, "NEW.TXT", "doc\\");
+    view.NewVersion = "9.1S";
+    MessageBoxUser user;
+    ASSERT_EQ(RunResult::Completed, view.UpdateRun());
+    const auto run = LastRunOf(sys + "TOVRIN.LOG");
+    ASSERT_FALSE(run.empty());
+    EXPECT_EQ(0u, run.front().find(UpdateLog::kRunMarker));
+    ExpectInOrder(run, {"Tovrin", "媒体 " + medium, "新バージョン 9.1S", "インストール先 " + sys,
+                        "corvik1.ini  種類 1", "ディスク 1  種別 2  NEW.TXT", "成功",
+                        "設定 [SYSTEM] GENGOU （なし） → 令和", "TITLE 建築設備積算 8.0S 表示 8.0S → 建築設備積算 9.1S 表示 9.1S",
+                        "メッセージ 確認: システムは正常に更新されました。", "終了 成功"});
+}
+
+TEST_F(UpdateRunTest, LogOfACancelAtADiskPromptAndOfAFailedArchive)
+{
+    ASSERT_EQ(UINT(DRIVE_REMOVABLE), GetDriveTypeA("A:\\"));
+    const std::string file = "L" + std::to_string(GetCurrentProcessId()) + ".DAT";
+    WriteBytes("A:\\" + file, "disk 1");
+    SourceDir = "A:";
+    AddEntry(1, 2, file, "");
+    AddEntry(2, 1, "MISSING", "");
+    {
+        MessageBoxUser user([](const std::string&, const std::string& text) {
+            return text.rfind("2 枚目", 0) == 0 ? IDCANCEL : IDOK;
+        });
+        EXPECT_EQ(RunResult::EndedPartly, view.UpdateRun());
+    }
+    ExpectInOrder(LastRunOf(sys + "TOVRIN.LOG"),
+                  {"ディスク 1  種別 2  " + file, "成功", "メッセージ 確認: 2 枚目", "メッセージ 確認: ｱｯﾌﾟﾃﾞｲﾄを取消しました。",
+                   "メッセージ 確認: 更新は完了していません。", "終了 中止（一部だけ更新されています）"});
+    DeleteFileA(("A:\\" + file).c_str());
+
+    // An archive the library cannot read: its message is in the log with the entry's failure.
+    view.Entries.clear();
+    SourceDir = medium;
+    WriteBytes(medium + "BROKEN.lzh", std::string(64, '\0'));
+    AddEntry(1, 1, "BROKEN", "bin\\");
+    {
+        MessageBoxUser user;
+        EXPECT_NE(RunResult::Completed, view.UpdateRun());
+    }
+    ExpectInOrder(LastRunOf(sys + "TOVRIN.LOG"), {"メッセージ 確認: ", "BROKEN", "ディスク 1  種別 1  BROKEN", "失敗", "終了 中止"});
+}
+
+TEST_F(UpdateRunTest, LogOfARefusalStaysInTheTemporaryFolder)
+{
+    view.TitleKeywords[0] = "別システム";
+    MessageBoxUser user;
+    ASSERT_EQ(RunResult::Refused, view.UpdateRun());
+    char temp[MAX_PATH + 1] = {};
+    GetTempPathA(sizeof temp, temp);
+    ExpectInOrder(LastRunOf(std::string(temp) + "TOVRIN.LOG"),
+                  {"インストール先 " + sys, "更新できないシステム", "メッセージ エラー: このバージョンへの更新はできません。",
+                   "終了 中止（フォルダを受け付けず"});
+    EXPECT_FALSE(PathExists(sys + "TOVRIN.LOG"));
 }
 
 // The installed system on a 1 MB file system of its own (tests/unit/small-disk.sh, root only).

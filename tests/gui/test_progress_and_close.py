@@ -1,0 +1,111 @@
+"""What the user sees while the update works, and close requests from outside: the library's
+progress window during a large extraction, the program's status window with the step and the
+conversion count, no answered prompt left on screen, the exit codes, and a WM_CLOSE posted to the
+frame at each page and at a disk prompt."""
+
+import os
+import random
+import unittest
+
+import update_media as media
+from test_update_run import INCOMPLETE, SUCCESS, Wizard, keywords, prompt
+from tovrin_gui import IDOK, Session, control, driver, snapshot
+
+PROGRESS_TITLE = "書庫を展開しています"
+
+
+def texts(window):
+    return [c.get("text", "") for c in window.get("controls", [])]
+
+
+class ProgressTest(unittest.TestCase):
+
+    def test_progress_windows_during_a_large_extraction_and_the_conversions(self):
+        with Session(self) as s:
+            s.make_system(settings_name="corvik1.ini", title="建築設備積算 8.0S",
+                          master_dir=s.system_win + "MST\\")
+            masters = os.path.join(s.system_dir, "MST", "1")
+            os.makedirs(masters)
+            record = media.master_record("400400", "000107", "A", 186)
+            for i in range(300):
+                with open(os.path.join(masters, "zai%03d-3.mst" % i), "wb") as f:
+                    f.write((record + b"\r\n") * 300)
+            s.medium.plan({**keywords(), 16: s.system_win, 18: "1", 19: "corvik1.ini", 28: "建築設備積算"},
+                          ["1,1,big,bin"])
+            # Many members: each is written, flushed and renamed into place, which takes the
+            # extraction several seconds, long enough to be seen.
+            rnd = random.Random(7)
+            words = ["配管", "ダクト", "継手", "SGP", "VP", "保温", "円"]
+            members = {"F%03d.TXT" % i: "".join(" ".join(rnd.choice(words) for _ in range(12)) + "\r\n"
+                                                for _ in range(300)) for i in range(600)}
+            media.make_archive(s.medium.path("BIG.lzh"), members, method=5)
+            s.start()
+            w = Wizard(s)
+            w.to_target()
+            w.run_update()
+
+            progress = s.wait_for("the library's progress window", lambda x: x["title"] == PROGRESS_TITLE)
+            frame = s.frame()
+            self.assertEqual(frame["hwnd"], progress["owner"])
+            self.assertTrue(any("BIG" in t.upper() for t in texts(progress)), texts(progress))
+            status = s.wait_for("the status window", lambda x: x["class"] == "TovrinStatus")
+            self.assertIn("ディスク 1 / 1　BIG.LZH を展開しています（1 / 1）", texts(status))
+            shot = s.screenshot("mid-extraction")
+            self.assertFalse([x for x in s.windows() if x["class"] == "#32770"],
+                             "a page or message box is on screen during the extraction (see %s)" % shot)
+
+            converting = s.wait_for("the conversion count", lambda x: x["class"] == "TovrinStatus" and
+                                    any(t.startswith("材料マスタを変換しています（") for t in texts(x)))
+            self.assertRegex([t for t in texts(converting) if t.startswith("材料")][0],
+                             r"^材料マスタを変換しています（\d+ / 300）$")
+            s.screenshot("converting")
+            self.assertEqual(SUCCESS, w.answer())
+            self.assertEqual(0, s.wait_exit())
+            self.assertFalse([x for x in s.windows() if x["title"] == PROGRESS_TITLE])
+
+
+class CloseRequestTest(unittest.TestCase):
+
+    def close_at(self, s, reach):
+        s.make_system(settings_name="corvik1.ini", title="建築設備積算 8.0S")
+        s.medium.plan({**keywords(), 16: s.system_win, 19: "corvik1.ini", 28: "建築設備積算"}, ["1,2,new.txt,"])
+        with open(s.medium.path("NEW.TXT"), "wb") as f:
+            f.write(b"new")
+        before = snapshot(s.system_dir)
+        s.start()
+        reach(Wizard(s))
+        driver("close", s.frame()["hwnd"])
+        self.assertEqual(1, s.wait_exit())
+        self.assertEqual(before, snapshot(s.system_dir))
+
+    def test_a_close_request_at_each_page_ends_the_program_and_touches_nothing(self):
+        for name, reach in (("notice", lambda w: w.notice()), ("target", lambda w: w.to_target()),
+                            ("confirm", lambda w: (w.to_target(), w.s.click(w.target(), IDOK), w.confirm()))):
+            with self.subTest(page=name), Session(self, "close-" + name) as s:
+                self.close_at(s, reach)
+
+    def test_a_close_request_at_a_disk_prompt_is_refused_and_the_run_goes_on(self):
+        with Session(self) as s:
+            s.make_system(settings_name="corvik1.ini", title="建築設備積算 8.0S")
+            disk2 = os.path.join(s.dir, "disk2")
+            os.makedirs(disk2)
+            s.medium.plan({**keywords(), 16: s.system_win, 19: "corvik1.ini", 28: "建築設備積算"},
+                          ["1,1,one,d1", "2,1,two,d2"])
+            media.make_archive(s.medium.path("ONE.lzh"), {"ONE.TXT": "disk 1"})
+            media.make_archive(os.path.join(disk2, "TWO.lzh"), {"TWO.TXT": "disk 2"})
+            s.start()
+            w = Wizard(s)
+            w.to_target()
+            w.run_update()
+            box = s.wait_message_box()
+            driver("close", s.frame()["hwnd"])
+            s.insert_disk(disk2)
+            self.assertEqual(prompt(2), w.answer())
+            self.assertEqual(SUCCESS, w.answer())
+            self.assertEqual(0, s.wait_exit())
+            self.assertTrue(os.path.exists(os.path.join(s.system_dir, "d2", "TWO.TXT")))
+            self.assertTrue(box)
+
+
+if __name__ == "__main__":
+    unittest.main()
