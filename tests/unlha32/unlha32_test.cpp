@@ -14,11 +14,9 @@
 #include <vector>
 
 #include "../lha/lha_writer.h"
+#include "unlha32_api.h"
 
 namespace {
-
-using Setter = int(WINAPI*)(int);
-using Command = int(WINAPI*)(HWND, LPCSTR, LPSTR, DWORD);
 
 // "/a/b" as Wine shows it: "Z:\a\b".
 std::string win_path(const std::string& unix_path) {
@@ -101,9 +99,9 @@ class Unlha32 : public ::testing::Test {
   static void SetUpTestSuite() {
     dll_ = LoadLibraryA(UNLHA32_DLL);
     ASSERT_NE(dll_, nullptr) << UNLHA32_DLL;
-    quiet_ = reinterpret_cast<Setter>(GetProcAddress(dll_, MAKEINTRESOURCEA(6)));
-    cursor_ = reinterpret_cast<Setter>(GetProcAddress(dll_, MAKEINTRESOURCEA(8)));
-    command_ = reinterpret_cast<Command>(GetProcAddress(dll_, MAKEINTRESOURCEA(301)));
+    quiet_ = LhaEntryPoint<LhaSetQuietModeFn>(dll_, kLhaSetQuietModeOrdinal);
+    cursor_ = LhaEntryPoint<LhaSetWaitCursorFn>(dll_, kLhaSetWaitCursorOrdinal);
+    command_ = LhaEntryPoint<LhaRunCommandFn>(dll_, kLhaRunCommandOrdinal);
   }
 
   void SetUp() override {
@@ -147,15 +145,16 @@ class Unlha32 : public ::testing::Test {
   }
 
   static HMODULE dll_;
-  static Setter quiet_, cursor_;
-  static Command command_;
+  static LhaSetQuietModeFn quiet_;
+  static LhaSetWaitCursorFn cursor_;
+  static LhaRunCommandFn command_;
   std::string root_, dest_, message_;
 };
 
 HMODULE Unlha32::dll_;
-Setter Unlha32::quiet_;
-Setter Unlha32::cursor_;
-Command Unlha32::command_;
+LhaSetQuietModeFn Unlha32::quiet_;
+LhaSetWaitCursorFn Unlha32::cursor_;
+LhaRunCommandFn Unlha32::command_;
 
 const char* const kSourceFiles[] = {"readme.txt", "表示.txt", "sub\\inner.bin", "sub\\numbers.txt", "empty.txt"};
 
