@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command.h"
+#include "framework/handle.h"
 #include "lha/archive.h"
 #include "lha/names.h"
 #include "messages.h"
@@ -60,25 +61,21 @@ class HandleSink : public lha::Sink {
   HANDLE h_;
 };
 
-class Handle {
+// A work file: deleted when its owner goes out of scope, unless it was put in place.
+class WorkFile {
  public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  ~Handle() {
-    if (valid()) CloseHandle(h_);
+  explicit WorkFile(std::string path) : path_(std::move(path)) {}
+  ~WorkFile() {
+    if (!path_.empty()) DeleteFileA(path_.c_str());
   }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-  HANDLE get() const { return h_; }
-  // Closes now and says whether the close succeeded.
-  bool close() {
-    HANDLE h = h_;
-    h_ = INVALID_HANDLE_VALUE;
-    return CloseHandle(h) != 0;
-  }
+  WorkFile(const WorkFile&) = delete;
+  WorkFile& operator=(const WorkFile&) = delete;
+  const std::string& path() const { return path_; }
+  // It now has its final name: nothing to delete any more.
+  void placed() { path_.clear(); }
 
  private:
-  HANDLE h_;
+  std::string path_;
 };
 
 // ---- paths (code page 932: a 0x5C byte may be the second half of a character) ----------------
@@ -228,10 +225,10 @@ class Run {
       }
     }
     if (path.empty()) return fail(kNoArchive, message_archive_missing(shown_archive_));
-    Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     LARGE_INTEGER size;
-    if (!file.valid() || !GetFileSizeEx(file.get(), &size))
+    if (!file || !GetFileSizeEx(file.get(), &size))
       return fail(kNoArchive, message_archive_unreadable(shown_archive_));
 
     // The destination: the program makes it beforehand; made here too when it is missing.
@@ -309,33 +306,30 @@ class Run {
     // Without -c an existing file that is newer than the member stays.
     if (exists && !cmd_.overwrite && has_stamp && CompareFileTime(&old.ftLastWriteTime, &stamp) > 0) return kOk;
 
-    char temp[MAX_PATH];
-    if (!GetTempFileNameA(folder.c_str(), "lh", 0, temp)) return fail(kFileError, message_cannot_create(target));
-    Handle out(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!out.valid()) {
-      DeleteFileA(temp);
-      return fail(kFileError, message_cannot_create(target));
-    }
+    char temp_name[MAX_PATH];
+    if (!GetTempFileNameA(folder.c_str(), "lh", 0, temp_name)) return fail(kFileError, message_cannot_create(target));
+    WorkFile temp(temp_name);
+    UniqueFile out(CreateFileA(temp.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out) return fail(kFileError, message_cannot_create(target));
     HandleSink sink(out.get());
     lha::Error err = archive.extract(e, sink);
     if (err == lha::Error::None && has_stamp) SetFileTime(out.get(), nullptr, nullptr, &stamp);
     const bool closed = out.close();
     if (err != lha::Error::None || !closed) {
-      DeleteFileA(temp);
       if (err == lha::Error::Write || err == lha::Error::None) return fail(kFileError, message_cannot_write(target));
       return fail(kBadMember, message_member_error(shown_archive_, e.path, err, e.method_id));
     }
-    SetFileAttributesA(temp, FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesA(temp.path().c_str(), FILE_ATTRIBUTE_NORMAL);
     // A read-only (or hidden, system) file is replaced as well; its attributes come back if
     // the replacement fails.
     const DWORD protect = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const bool unprotect = exists && (old.dwFileAttributes & protect);
     if (unprotect) SetFileAttributesA(target.c_str(), old.dwFileAttributes & ~protect);
-    if (!MoveFileExA(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExA(temp.path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       if (unprotect) SetFileAttributesA(target.c_str(), old.dwFileAttributes);
-      DeleteFileA(temp);
       return fail(kFileError, message_cannot_replace(target));
     }
+    temp.placed();
     return kOk;
   }
 

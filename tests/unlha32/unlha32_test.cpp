@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../lha/lha_writer.h"
+#include "framework/handle.h"
 #include "unlha32_api.h"
 
 namespace {
@@ -50,8 +51,8 @@ bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 
 void remove_tree(const std::string& path) {
   WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
+  UniqueFind find(FindFirstFileA((path + "\\*").c_str(), &fd));
+  if (find) {
     do {
       std::string n = fd.cFileName;
       if (n == "." || n == "..") continue;
@@ -61,22 +62,21 @@ void remove_tree(const std::string& path) {
         remove_tree(p);
       else
         DeleteFileA(p.c_str());
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
+    } while (FindNextFileA(find.get(), &fd));
   }
+  find.close();
   RemoveDirectoryA(path.c_str());
 }
 
 std::vector<std::string> list_folder(const std::string& path) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return names;
+  UniqueFind find(FindFirstFileA((path + "\\*").c_str(), &fd));
+  if (!find) return names;
   do {
     std::string n = fd.cFileName;
     if (n != "." && n != "..") names.push_back(n);
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
+  } while (FindNextFileA(find.get(), &fd));
   return names;
 }
 
@@ -97,11 +97,11 @@ bool well_cut(const char* msg, size_t size) {
 class Unlha32 : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dll_ = LoadLibraryA(UNLHA32_DLL);
-    ASSERT_NE(dll_, nullptr) << UNLHA32_DLL;
-    quiet_ = LhaEntryPoint<LhaSetQuietModeFn>(dll_, kLhaSetQuietModeOrdinal);
-    cursor_ = LhaEntryPoint<LhaSetWaitCursorFn>(dll_, kLhaSetWaitCursorOrdinal);
-    command_ = LhaEntryPoint<LhaRunCommandFn>(dll_, kLhaRunCommandOrdinal);
+    dll_.reset(LoadLibraryA(UNLHA32_DLL));
+    ASSERT_TRUE(dll_) << UNLHA32_DLL;
+    quiet_ = LhaEntryPoint<LhaSetQuietModeFn>(dll_.get(), kLhaSetQuietModeOrdinal);
+    cursor_ = LhaEntryPoint<LhaSetWaitCursorFn>(dll_.get(), kLhaSetWaitCursorOrdinal);
+    command_ = LhaEntryPoint<LhaRunCommandFn>(dll_.get(), kLhaRunCommandOrdinal);
   }
 
   void SetUp() override {
@@ -144,14 +144,14 @@ class Unlha32 : public ::testing::Test {
     return path;
   }
 
-  static HMODULE dll_;
+  static UniqueModule dll_;
   static LhaSetQuietModeFn quiet_;
   static LhaSetWaitCursorFn cursor_;
   static LhaRunCommandFn command_;
   std::string root_, dest_, message_;
 };
 
-HMODULE Unlha32::dll_;
+UniqueModule Unlha32::dll_;
 LhaSetQuietModeFn Unlha32::quiet_;
 LhaSetWaitCursorFn Unlha32::cursor_;
 LhaRunCommandFn Unlha32::command_;
