@@ -10,7 +10,7 @@ std::vector<std::string> split_words(const std::string& line) {
   bool in_word = false, quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(line[i]);
-    if (lha::is_sjis_lead(c) && i + 1 < line.size()) {
+    if (lha::sjis_char_length(line, i) == 2) {
       word += line[i];
       word += line[++i];
       in_word = true;

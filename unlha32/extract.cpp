@@ -80,19 +80,22 @@ class WorkFile {
 
 // ---- paths (code page 932: a 0x5C byte may be the second half of a character) ----------------
 
-bool ends_with_separator(const std::string& p) {
-  bool last_sep = false;
-  for (size_t i = 0; i < p.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(p[i]);
-    if (lha::is_sjis_lead(c) && i + 1 < p.size()) {
-      ++i;
-      last_sep = false;
-    } else {
-      last_sep = c == '\\' || c == '/';
-    }
-  }
-  return last_sep;
+// Where the last character of `p` starts (p not empty).
+size_t last_char(const std::string& p) {
+  size_t last = 0;
+  for (size_t i = 0; i < p.size(); i += lha::sjis_char_length(p, i)) last = i;
+  return last;
 }
+
+bool ends_with_separator(const std::string& p) {
+  if (p.empty()) return false;
+  const char c = p[last_char(p)];
+  return c == '\\' || c == '/';
+}
+
+// A lead byte without its second half at the end: a '\\' joined after it would become that
+// second half (0x5C is a valid trail byte), and the two names would run into one.
+bool ends_in_lone_lead(const std::string& p) { return !p.empty() && lha::is_lone_lead(p, last_char(p)); }
 
 // Doubled separators become one (a leading "\\" of a network path stays), '/' becomes '\', and
 // trailing separators go, unless the path is a root ("C:\", "\").
@@ -100,7 +103,7 @@ std::string clean_folder(const std::string& p) {
   std::string out;
   for (size_t i = 0; i < p.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(p[i]);
-    if (lha::is_sjis_lead(c) && i + 1 < p.size()) {
+    if (lha::sjis_char_length(p, i) == 2) {
       out += p[i];
       out += p[++i];
       continue;
@@ -135,7 +138,7 @@ bool has_extension(const std::string& p) {
   bool dot = false;
   for (size_t i = 0; i < p.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(p[i]);
-    if (lha::is_sjis_lead(c) && i + 1 < p.size()) {
+    if (lha::sjis_char_length(p, i) == 2) {
       ++i;
       continue;
     }
@@ -151,12 +154,11 @@ bool make_folders(const std::string& folder, std::string& failed) {
   // Walk the separators left to right, creating each level.
   for (size_t i = 0; i <= folder.size(); ++i) {
     if (i < folder.size()) {
-      unsigned char c = static_cast<unsigned char>(folder[i]);
-      if (lha::is_sjis_lead(c) && i + 1 < folder.size()) {
+      if (lha::sjis_char_length(folder, i) == 2) {
         ++i;
         continue;
       }
-      if (c != '\\') continue;
+      if (folder[i] != '\\') continue;
     }
     std::string level = folder.substr(0, i);
     if (level.empty() || level.back() == ':' || (level.size() <= 2 && level[0] == '\\')) continue;
@@ -194,7 +196,8 @@ bool member_time(const lha::Entry& e, FILETIME& ft) {
 
 struct Planned {
   lha::Entry entry;
-  std::vector<std::string> parts;  // below the destination; the last one is the member's name
+  std::string folder;  // the folder to make: the member's own for a folder entry, else its file's
+  std::string target;  // the file (a folder entry: the folder itself)
 };
 
 class Run {
@@ -235,6 +238,7 @@ class Run {
     std::string dest = clean_folder(cmd_.destination.empty() ? std::string(".") : cmd_.destination);
     if (!full_path(dest, dest_)) return fail(kFileError, message_path_too_long(cmd_.destination));
     dest_ = clean_folder(dest_);
+    if (ends_in_lone_lead(dest_)) return fail(kFileError, message_destination(dest_));
     std::string failed;
     if (!make_folders(dest_, failed)) return fail(kFileError, message_destination(dest_));
     if (ends_with_separator(dest_)) dest_.pop_back();  // a root: names are appended after '\'
@@ -260,8 +264,9 @@ class Run {
       if (e.method == lha::Method::Unknown)
         return fail(kBadMember, message_member_error(shown_archive_, e.path, lha::Error::UnsupportedMethod, e.method_id));
       Planned p;
+      std::vector<std::string> parts;  // below the destination; the last one is the member's name
       if (cmd_.verb == 'x') {
-        lha::NameProblem problem = lha::safe_components(e.path, p.parts);
+        lha::NameProblem problem = lha::safe_components(e.path, parts);
         if (problem == lha::NameProblem::Empty && e.is_directory()) continue;
         if (problem != lha::NameProblem::None) return fail(kBadMember, message_bad_name(shown_archive_, e.path, problem));
       } else {
@@ -270,11 +275,13 @@ class Run {
         std::string name = slash == std::string::npos ? e.path : e.path.substr(slash + 1);
         lha::NameProblem problem = lha::check_component(name);
         if (problem != lha::NameProblem::None) return fail(kBadMember, message_bad_name(shown_archive_, e.path, problem));
-        p.parts.push_back(name);
+        parts.push_back(name);
       }
-      std::string target = target_of(p.parts, p.parts.size());
+      const size_t folder_parts = e.is_directory() ? parts.size() : parts.size() - 1;
+      if (!target_of(parts, folder_parts, p.folder) || !target_of(parts, parts.size(), p.target))
+        return fail(kBadMember, message_bad_name(shown_archive_, e.path, lha::NameProblem::BadCharacter));
       // Room for the temporary name beside it, too.
-      if (target.size() + 14 >= MAX_PATH) return fail(kFileError, message_path_too_long(target));
+      if (p.target.size() + 14 >= MAX_PATH) return fail(kFileError, message_path_too_long(p.target));
       p.entry = e;
       plan.push_back(std::move(p));
     }
@@ -282,20 +289,26 @@ class Run {
     return kOk;
   }
 
-  std::string target_of(const std::vector<std::string>& parts, size_t count) const {
-    std::string t = dest_;
-    for (size_t i = 0; i < count; ++i) t += "\\" + parts[i];
-    return t;
+  // The path of the first `count` parts below the destination, joined with '\\'. False when a
+  // part ends in a lead byte without its second half: the joining '\\' would complete that
+  // character, and Windows would read one name where the archive has a folder and a name.
+  bool target_of(const std::vector<std::string>& parts, size_t count, std::string& path) const {
+    path = dest_;
+    for (size_t i = 0; i < count; ++i) {
+      if (ends_in_lone_lead(path)) return false;
+      path += '\\';
+      path += parts[i];
+    }
+    return !ends_in_lone_lead(path);
   }
 
   int extract_one(lha::Archive& archive, const Planned& p) {
     const lha::Entry& e = p.entry;
-    const bool dir = e.is_directory();
-    std::string folder = target_of(p.parts, dir ? p.parts.size() : p.parts.size() - 1);
+    const std::string& folder = p.folder;
+    const std::string& target = p.target;
     std::string failed;
     if (!make_folders(folder, failed)) return fail(kFileError, message_folder_in_the_way(failed));
-    if (dir) return kOk;
-    const std::string target = target_of(p.parts, p.parts.size());
+    if (e.is_directory()) return kOk;
 
     WIN32_FILE_ATTRIBUTE_DATA old;
     const bool exists = GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &old) != 0;

@@ -80,7 +80,8 @@ std::vector<std::string> list_folder(const std::string& path) {
   return names;
 }
 
-// A message must end within the buffer and must not end in the first byte of a character.
+// A message must end within the buffer, and every lead byte in it must have its second half: a
+// name's stray lead byte would otherwise swallow the next character of the message.
 bool well_cut(const char* msg, size_t size) {
   size_t len = strnlen(msg, size);
   if (len >= size) return false;
@@ -88,7 +89,8 @@ bool well_cut(const char* msg, size_t size) {
     unsigned char c = static_cast<unsigned char>(msg[i]);
     if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
       if (i + 1 >= len) return false;
-      ++i;
+      unsigned char t = static_cast<unsigned char>(msg[++i]);
+      if (t < 0x40 || t == 0x7F || t > 0xFC) return false;
     }
   }
   return true;
@@ -237,7 +239,10 @@ TEST_F(Unlha32, DataCrcFailureReportsAndKeepsTheOldFile) {
   }
 }
 
-TEST_F(Unlha32, RefusesNamesThatLeaveTheDestination) {
+// Names that would leave the destination, name a device or a stream, or whose last byte is a lead
+// byte without its second half (the '\' joined after it would complete the character: the folder
+// "ab<lead>" and the file "x.txt" would become one name).
+TEST_F(Unlha32, RefusesUnsafeNamesBeforeWritingAnything) {
   struct Case {
     const char* verb;
     std::string name;
@@ -246,6 +251,7 @@ TEST_F(Unlha32, RefusesNamesThatLeaveTheDestination) {
       {"x", "..\\evil.txt", 0},  {"x", "../evil.txt", 1},     {"x", "sub\\..\\..\\evil.txt", 0},
       {"x", "ok\\..\\..\\evil.txt", 2}, {"e", "CON", 0},      {"x", "sub\\NUL.txt", 1},
       {"e", "evil.txt:stream", 0}, {"x", "..", 0},           {"e", "a\\..", 0},
+      {"x", "ab\x83\\x.txt", 2},   {"x", "ab\x83\\", 2},          {"e", "x.txt\x83", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
