@@ -1,6 +1,8 @@
 #include "extract.h"
 
+#include <cstdio>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "lha/archive.h"
 #include "lha/names.h"
 #include "messages.h"
+#include "unlha32_api.h"
 
 namespace unlha {
 namespace {
@@ -61,22 +64,58 @@ class HandleSink : public lha::Sink {
   HANDLE h_;
 };
 
-// A work file: deleted when its owner goes out of scope, unless it was put in place.
+// A work file, open for writing: closed and deleted when its owner goes out of scope, unless it
+// was put in place.
 class WorkFile {
  public:
-  explicit WorkFile(std::string path) : path_(std::move(path)) {}
+  // Creates it in `folder` under the first free name of the work file pattern, counting on from
+  // a start that differs between processes and between calls. Check with opened().
+  explicit WorkFile(const std::string& folder) {
+    static unsigned next = GetTickCount() ^ (GetCurrentProcessId() << 7);
+    for (unsigned tries = 0; tries <= 0xFFFF; ++tries) {
+      char name[16];
+      snprintf(name, sizeof name, "%s%04X%s", kLhaWorkFilePrefix, next++ & 0xFFFF, kLhaWorkFileSuffix);
+      path_ = folder + "\\" + name;
+      file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (file_) return;
+      // Taken by a file, or by a folder (access denied): try the next name.
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) break;
+    }
+    path_.clear();
+  }
   ~WorkFile() {
+    file_.reset();
     if (!path_.empty()) DeleteFileA(path_.c_str());
   }
   WorkFile(const WorkFile&) = delete;
   WorkFile& operator=(const WorkFile&) = delete;
+
+  bool opened() const { return static_cast<bool>(file_); }
+  HANDLE handle() const { return file_.get(); }
   const std::string& path() const { return path_; }
+  // Closes it now and says whether the close succeeded.
+  bool close() { return file_.close(); }
   // It now has its final name: nothing to delete any more.
   void placed() { path_.clear(); }
 
  private:
+  UniqueFile file_;
   std::string path_;
 };
+
+// Deletes the work files that a killed process left in `folder`: files of exactly the work file
+// pattern. One still being written elsewhere is open without delete sharing and stays.
+void remove_stale_work_files(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  UniqueFind find(FindFirstFileA((folder + "\\" + kLhaWorkFilePrefix + "*").c_str(), &found));
+  if (!find) return;
+  do {
+    // The search also matches short names: the long name must follow the pattern itself.
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && LhaIsWorkFileName(found.cFileName))
+      DeleteFileA((folder + "\\" + found.cFileName).c_str());
+  } while (FindNextFileA(find.get(), &found));
+}
 
 // ---- paths (code page 932: a 0x5C byte may be the second half of a character) ----------------
 
@@ -319,16 +358,18 @@ class Run {
     // Without -c an existing file that is newer than the member stays.
     if (exists && !cmd_.overwrite && has_stamp && CompareFileTime(&old.ftLastWriteTime, &stamp) > 0) return kOk;
 
-    char temp_name[MAX_PATH];
-    if (!GetTempFileNameA(folder.c_str(), "lh", 0, temp_name)) return fail(kFileError, message_cannot_create(target));
-    WorkFile temp(temp_name);
-    UniqueFile out(CreateFileA(temp.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!out) return fail(kFileError, message_cannot_create(target));
-    HandleSink sink(out.get());
+    if (cleaned_.insert(folder).second) remove_stale_work_files(folder);
+    WorkFile temp(folder);
+    if (!temp.opened()) return fail(kFileError, message_cannot_create(target));
+    HandleSink sink(temp.handle());
     lha::Error err = archive.extract(e, sink);
-    if (err == lha::Error::None && has_stamp) SetFileTime(out.get(), nullptr, nullptr, &stamp);
-    const bool closed = out.close();
-    if (err != lha::Error::None || !closed) {
+    bool written = err == lha::Error::None;
+    if (written && has_stamp) SetFileTime(temp.handle(), nullptr, nullptr, &stamp);
+    // The data reaches the disk before the rename gives it the target's name: after a power cut
+    // the target is the old file or the whole new one, never a new name without its data.
+    if (written) written = FlushFileBuffers(temp.handle()) != 0;
+    const bool closed = temp.close();
+    if (!written || !closed) {
       if (err == lha::Error::Write || err == lha::Error::None) return fail(kFileError, message_cannot_write(target));
       return fail(kBadMember, message_member_error(shown_archive_, e.path, err, e.method_id));
     }
@@ -349,6 +390,7 @@ class Run {
   const Command& cmd_;
   std::string shown_archive_;
   std::string dest_;
+  std::set<std::string> cleaned_;  // folders whose stale work files are gone
 };
 
 }  // namespace

@@ -211,6 +211,34 @@ TEST_F(Unlha32, XKeepsFoldersInsideTheDestination) {
     EXPECT_EQ(read_file(kFixtures + "\\src\\" + f), read_file(dest_ + "\\" + f)) << f;
 }
 
+TEST(Unlha32WorkFiles, NamePatternIsExact) {
+  for (const char* name : {"~TVR01A3.TMP", "~TVR1.TMP", "~tvrffff.tmp", "~TVR00aB.Tmp"})
+    EXPECT_TRUE(LhaIsWorkFileName(name)) << name;
+  for (const char* name : {"~TVR.TMP", "~TVR12345.TMP", "~TVRG123.TMP", "~TVR1234.TXT", "~TVR1234.TMP.bak",
+                           "x~TVR1234.TMP", "~TVR1234", "~TV1234.TMP", "lh1.tmp", ""})
+    EXPECT_FALSE(LhaIsWorkFileName(name)) << name;
+}
+
+// Work files a killed extraction left behind go from every folder the command writes a file into,
+// and nothing else goes: not other names, not other folders.
+TEST_F(Unlha32, StaleWorkFilesGoFromTheFoldersWrittenTo) {
+  const std::string sub = dest_ + "\\sub", other = dest_ + "\\other";
+  ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
+  const std::string stale[] = {dest_ + "\\~TVR1234.TMP", dest_ + "\\~tvr0.tmp", sub + "\\~TVRABCD.TMP"};
+  const std::string kept[] = {dest_ + "\\~TVR.TXT", dest_ + "\\~TVR.TMP", dest_ + "\\~TVR12345.TMP",
+                              dest_ + "\\lh1.tmp", dest_ + "\\keep.tmp", other + "\\~TVR1234.TMP"};
+  for (const std::string& f : stale) write_file(f, "left by a killed run");
+  for (const std::string& f : kept) write_file(f, "not ours");
+  ASSERT_EQ(0, run("x -mc \"" + kFixtures + "\\DATA6\" \"" + dest_ + "\"")) << message_;
+  for (const std::string& f : stale) EXPECT_FALSE(exists(f)) << f;
+  for (const std::string& f : kept) EXPECT_EQ("not ours", read_file(f)) << f;
+  // Nothing of the run's own is left either: the archive's three files and sub, other, the five
+  // names that are not work files; in sub the archive's two files.
+  EXPECT_EQ(3u + 2u + 5u, list_folder(dest_).size());
+  EXPECT_EQ(2u, list_folder(sub).size());
+}
+
 TEST_F(Unlha32, ReplacesReadOnlyFileAndLeavesNormalAttributes) {
   std::string target = dest_ + "\\readme.txt";
   write_file(target, "old contents");
