@@ -298,7 +298,9 @@ class Run {
   // cannot be extracted safely.
   int check_all(lha::Archive& archive, std::vector<Planned>& plan) {
     lha::Entry e;
+    size_t headers = 0;
     while (archive.next(e)) {
+      ++headers;
       if (e.is_symlink()) continue;  // links are never made
       if (e.method == lha::Method::Unknown)
         return fail(kBadMember, message_member_error(shown_archive_, e.path, lha::Error::UnsupportedMethod, e.method_id));
@@ -325,6 +327,9 @@ class Run {
       plan.push_back(std::move(p));
     }
     if (archive.error() != lha::Error::None) return fail(kBrokenArchive, message_archive_error(shown_archive_, archive.error()));
+    // Zeros, an end mark alone, an empty file: "extracting" them would install nothing and
+    // report success.
+    if (headers == 0) return fail(kBrokenArchive, message_archive_error(shown_archive_, lha::Error::NotArchive));
     return kOk;
   }
 

@@ -346,11 +346,34 @@ TEST_F(Unlha32, MissingOrBrokenArchivesAreNamedInTheMessage) {
   odd.method = "-lh2-";
   odd.packed = "xyz";
   make_archive("METHOD.lzh", {odd});
-  for (const char* name : {"NOSUCH", "BADSUM", "BADHCRC", "SHORT", "TEXT", "METHOD"}) {
-    SCOPED_TRACE(name);
-    EXPECT_NE(0, run(program_line(root_ + "\\", name, dest_)));
-    EXPECT_NE(std::string::npos, message_.find(name)) << message_;
-    EXPECT_TRUE(list_folder(dest_).empty());
+  // No member header at all: nothing would be installed, so no success either.
+  write_file(root_ + "\\ZEROS.lzh", std::string(65536, '\0'));
+  write_file(root_ + "\\ENDMARK.lzh", lhatest::archive_bytes({}));  // the single 0x00 byte
+  write_file(root_ + "\\EMPTY.lzh", "");
+  const std::string not_archive = " は LHA 書庫ではありません。";
+  struct Case {
+    const char* name;
+    int result;
+    std::string says;
+  } cases[] = {
+      {"NOSUCH", 2, " が見つかりません。"},
+      {"BADSUM", 3, "チェックサム"},
+      {"BADHCRC", 3, "チェックサム"},
+      {"SHORT", 3, "切れています"},
+      {"TEXT", 3, not_archive},
+      {"METHOD", 4, "未対応の圧縮形式 -lh2-"},
+      {"ZEROS", 3, not_archive},
+      {"ENDMARK", 3, not_archive},
+      {"EMPTY", 3, not_archive},
+  };
+  for (const Case& c : cases) {
+    for (const char* verb : {"e", "x"}) {
+      SCOPED_TRACE(std::string(verb) + " " + c.name);
+      EXPECT_EQ(c.result, run(std::string(verb) + " -mcwC:\\windows \"" + root_ + "\\" + c.name + "\" \"" + dest_ + "\""));
+      EXPECT_NE(std::string::npos, message_.find(c.name)) << message_;
+      EXPECT_NE(std::string::npos, message_.find(c.says)) << message_;
+      EXPECT_TRUE(list_folder(dest_).empty());
+    }
   }
 }
 
