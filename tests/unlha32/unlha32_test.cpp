@@ -8,13 +8,13 @@
 #include <mbstring.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../lha/lha_writer.h"
 #include "framework/handle.h"
+#include "test_support.h"
 #include "unlha32_api.h"
 
 namespace {
@@ -33,40 +33,6 @@ std::string env_or(const char* name, const char* fallback) {
 }
 
 const std::string kFixtures = win_path(env_or("UNLHA32_FIXTURES", UNLHA32_FIXTURES_DEFAULT));
-const std::string kWork = win_path(env_or("UNLHA32_WORK", UNLHA32_WORK_DEFAULT));
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << bytes;
-}
-
-bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-void remove_tree(const std::string& path) {
-  WIN32_FIND_DATAA fd;
-  UniqueFind find(FindFirstFileA((path + "\\*").c_str(), &fd));
-  if (find) {
-    do {
-      std::string n = fd.cFileName;
-      if (n == "." || n == "..") continue;
-      std::string p = path + "\\" + n;
-      SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        remove_tree(p);
-      else
-        DeleteFileA(p.c_str());
-    } while (FindNextFileA(find.get(), &fd));
-  }
-  find.close();
-  RemoveDirectoryA(path.c_str());
-}
 
 std::vector<std::string> list_folder(const std::string& path) {
   std::vector<std::string> names;
@@ -112,13 +78,11 @@ class Unlha32 : public ::testing::Test {
     // The program's own calls before the first archive.
     quiet_(0);
     cursor_(1);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = kWork + "\\" + info->test_suite_name() + "." + info->name();
-    for (char& c : root_)
-      if (c == '/') c = '_';
-    remove_tree(root_);
-    CreateDirectoryA(kWork.c_str(), nullptr);
-    ASSERT_TRUE(CreateDirectoryA(root_.c_str(), nullptr)) << root_;
+    // A fresh folder whose name ends in ソ (83 5C): its last byte is a backslash byte that is not a
+    // separator, before every archive name and destination below it.
+    folder_ = std::make_unique<TempFolder>();
+    root_ = folder_->path();
+    root_.pop_back();
     dest_ = root_ + "\\dest";
     ASSERT_TRUE(CreateDirectoryA(dest_.c_str(), nullptr));
   }
@@ -142,7 +106,7 @@ class Unlha32 : public ::testing::Test {
 
   std::string make_archive(const std::string& name, const std::vector<lhatest::Member>& members) {
     std::string path = root_ + "\\" + name;
-    write_file(path, lhatest::archive_bytes(members));
+    WriteBytes(path, lhatest::archive_bytes(members));
     return path;
   }
 
@@ -150,6 +114,7 @@ class Unlha32 : public ::testing::Test {
   static LhaSetQuietModeFn quiet_;
   static LhaSetWaitCursorFn cursor_;
   static LhaRunCommandFn command_;
+  std::unique_ptr<TempFolder> folder_;
   std::string root_, dest_, message_;
 };
 
@@ -174,10 +139,10 @@ TEST_F(Unlha32, ProgramTemplateExtractsEveryArchiveKindWithoutFolders) {
     ASSERT_TRUE(CreateDirectoryA(dest.c_str(), nullptr));
     ASSERT_EQ(0, run(program_line(kFixtures + "\\", archive, dest))) << message_;
     for (const char* f : kSourceFiles) {
-      std::string expected = read_file(kFixtures + "\\src\\" + f);
-      EXPECT_EQ(expected, read_file(dest + "\\" + base_name(f))) << f;
+      std::string expected = ReadBytes(kFixtures + "\\src\\" + f);
+      EXPECT_EQ(expected, ReadBytes(dest + "\\" + base_name(f))) << f;
     }
-    EXPECT_FALSE(exists(dest + "\\sub"));
+    EXPECT_FALSE(PathExists(dest + "\\sub"));
     EXPECT_EQ(5u, list_folder(dest).size()) << "no work files left behind";
   }
 }
@@ -202,13 +167,13 @@ TEST_F(Unlha32, CommandLineVariantsOfArchiveAndDestination) {
     ASSERT_EQ(0, run(c.line)) << c.line << "\n" << message_;
   }
   for (const char* d : {"c1", "c2", "c3", "c4", "c5", "c6", "c7"})
-    EXPECT_EQ(read_file(kFixtures + "\\src\\readme.txt"), read_file(dest_ + "\\" + d + "\\readme.txt")) << d;
+    EXPECT_EQ(ReadBytes(kFixtures + "\\src\\readme.txt"), ReadBytes(dest_ + "\\" + d + "\\readme.txt")) << d;
 }
 
 TEST_F(Unlha32, XKeepsFoldersInsideTheDestination) {
   ASSERT_EQ(0, run("x -mc \"" + kFixtures + "\\DATA6\" \"" + dest_ + "\""));
   for (const char* f : kSourceFiles)
-    EXPECT_EQ(read_file(kFixtures + "\\src\\" + f), read_file(dest_ + "\\" + f)) << f;
+    EXPECT_EQ(ReadBytes(kFixtures + "\\src\\" + f), ReadBytes(dest_ + "\\" + f)) << f;
 }
 
 TEST(Unlha32WorkFiles, NamePatternIsExact) {
@@ -228,11 +193,11 @@ TEST_F(Unlha32, StaleWorkFilesGoFromTheFoldersWrittenTo) {
   const std::string stale[] = {dest_ + "\\~TVR1234.TMP", dest_ + "\\~tvr0.tmp", sub + "\\~TVRABCD.TMP"};
   const std::string kept[] = {dest_ + "\\~TVR.TXT", dest_ + "\\~TVR.TMP", dest_ + "\\~TVR12345.TMP",
                               dest_ + "\\lh1.tmp", dest_ + "\\keep.tmp", other + "\\~TVR1234.TMP"};
-  for (const std::string& f : stale) write_file(f, "left by a killed run");
-  for (const std::string& f : kept) write_file(f, "not ours");
+  for (const std::string& f : stale) WriteBytes(f, "left by a killed run");
+  for (const std::string& f : kept) WriteBytes(f, "not ours");
   ASSERT_EQ(0, run("x -mc \"" + kFixtures + "\\DATA6\" \"" + dest_ + "\"")) << message_;
-  for (const std::string& f : stale) EXPECT_FALSE(exists(f)) << f;
-  for (const std::string& f : kept) EXPECT_EQ("not ours", read_file(f)) << f;
+  for (const std::string& f : stale) EXPECT_FALSE(PathExists(f)) << f;
+  for (const std::string& f : kept) EXPECT_EQ("not ours", ReadBytes(f)) << f;
   // Nothing of the run's own is left either: the archive's three files and sub, other, the five
   // names that are not work files; in sub the archive's two files.
   EXPECT_EQ(3u + 2u + 5u, list_folder(dest_).size());
@@ -241,10 +206,10 @@ TEST_F(Unlha32, StaleWorkFilesGoFromTheFoldersWrittenTo) {
 
 TEST_F(Unlha32, ReplacesReadOnlyFileAndLeavesNormalAttributes) {
   std::string target = dest_ + "\\readme.txt";
-  write_file(target, "old contents");
+  WriteBytes(target, "old contents");
   SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
   ASSERT_EQ(0, run(program_line(kFixtures + "\\", "DATA1", dest_))) << message_;
-  EXPECT_EQ(read_file(kFixtures + "\\src\\readme.txt"), read_file(target));
+  EXPECT_EQ(ReadBytes(kFixtures + "\\src\\readme.txt"), ReadBytes(target));
   EXPECT_EQ(0u, GetFileAttributesA(target.c_str()) & ~(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL));
 }
 
@@ -256,12 +221,12 @@ TEST_F(Unlha32, DataCrcFailureReportsAndKeepsTheOldFile) {
     bad.crc_delta = 1;
     make_archive("BROKEN.lzh", {good, bad});
     std::string target = dest_ + "\\readme.txt";
-    write_file(target, "old contents");
+    WriteBytes(target, "old contents");
     EXPECT_NE(0, run(program_line(root_ + "\\", "BROKEN", dest_)));
     EXPECT_NE(std::string::npos, message_.find("BROKEN")) << message_;
     EXPECT_NE(std::string::npos, message_.find("readme.txt")) << message_;
     EXPECT_NE(std::string::npos, message_.find("CRC")) << message_;
-    EXPECT_EQ("old contents", read_file(target));
+    EXPECT_EQ("old contents", ReadBytes(target));
     std::vector<std::string> left = list_folder(dest_);
     EXPECT_EQ(2u, left.size()) << "only good.txt and the old readme.txt";
   }
@@ -293,7 +258,7 @@ TEST_F(Unlha32, RefusesUnsafeNamesBeforeWritingAnything) {
     EXPECT_NE(0, run(std::string(c.verb) + " -mcwC:\\windows \"" + root_ + "\\EVIL\" \"" + dest_ + "\""));
     EXPECT_NE(std::string::npos, message_.find("EVIL")) << message_;
     EXPECT_TRUE(list_folder(dest_).empty()) << "refused before anything was written";
-    EXPECT_FALSE(exists(root_ + "\\evil.txt"));
+    EXPECT_FALSE(PathExists(root_ + "\\evil.txt"));
   }
 }
 
@@ -311,7 +276,7 @@ TEST_F(Unlha32, RootsAndDrivesAreKeptInsideOrFlattened) {
     SCOPED_TRACE(c.name);
     make_archive("ROOTS.lzh", {lhatest::Member{c.name, "inside"}});
     ASSERT_EQ(0, run(std::string(c.verb) + " -mc \"" + root_ + "\\ROOTS\" \"" + dest_ + "\"")) << message_;
-    EXPECT_EQ("inside", read_file(dest_ + "\\" + c.lands));
+    EXPECT_EQ("inside", ReadBytes(dest_ + "\\" + c.lands));
   }
 }
 
@@ -341,15 +306,15 @@ TEST_F(Unlha32, MissingOrBrokenArchivesAreNamedInTheMessage) {
   lhatest::Member big{"a.txt", "abc"};
   big.size_delta = 1000;  // runs past the end of the file
   make_archive("SHORT.lzh", {big});
-  write_file(root_ + "\\TEXT.lzh", "this is not an archive at all");
+  WriteBytes(root_ + "\\TEXT.lzh", "this is not an archive at all");
   lhatest::Member odd{"a.txt", "abc"};
   odd.method = "-lh2-";
   odd.packed = "xyz";
   make_archive("METHOD.lzh", {odd});
   // No member header at all: nothing would be installed, so no success either.
-  write_file(root_ + "\\ZEROS.lzh", std::string(65536, '\0'));
-  write_file(root_ + "\\ENDMARK.lzh", lhatest::archive_bytes({}));  // the single 0x00 byte
-  write_file(root_ + "\\EMPTY.lzh", "");
+  WriteBytes(root_ + "\\ZEROS.lzh", std::string(65536, '\0'));
+  WriteBytes(root_ + "\\ENDMARK.lzh", lhatest::archive_bytes({}));  // the single 0x00 byte
+  WriteBytes(root_ + "\\EMPTY.lzh", "");
   const std::string not_archive = " は LHA 書庫ではありません。";
   struct Case {
     const char* name;
@@ -409,11 +374,11 @@ TEST_F(Unlha32, TimeStampsComeFromTheArchiveAndNewerFilesStayWithoutC) {
   EXPECT_EQ(1600000000ull * 10000000ull + 116444736000000000ull, t.QuadPart);
 
   // A newer file of the same name: kept without -c, replaced with -c.
-  write_file(target, "newer local edit");
+  WriteBytes(target, "newer local edit");
   EXPECT_EQ(0, run("e -m \"" + root_ + "\\STAMP\" \"" + dest_ + "\""));
-  EXPECT_EQ("newer local edit", read_file(target));
+  EXPECT_EQ("newer local edit", ReadBytes(target));
   EXPECT_EQ(0, run("e -mc \"" + root_ + "\\STAMP\" \"" + dest_ + "\""));
-  EXPECT_EQ("from archive", read_file(target));
+  EXPECT_EQ("from archive", ReadBytes(target));
 }
 
 TEST_F(Unlha32, ModeSettersReturnThePreviousMode) {
