@@ -1,6 +1,7 @@
 #include "extract.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "lha/archive.h"
 #include "lha/names.h"
 #include "messages.h"
+#include "progress.h"
 #include "unlha32_api.h"
 
 namespace unlha {
@@ -47,13 +49,15 @@ class HandleSource : public lha::Source {
   uint64_t size_;
 };
 
+// Writes decoded data to a file and tells the progress window (if any) how far it got.
 class HandleSink : public lha::Sink {
  public:
-  explicit HandleSink(HANDLE h) : h_(h) {}
+  HandleSink(HANDLE h, ProgressWindow* progress) : h_(h), progress_(progress) {}
   bool write(const uint8_t* data, size_t size) override {
     while (size > 0) {
       DWORD chunk = static_cast<DWORD>(size > (1u << 20) ? (1u << 20) : size), done = 0;
       if (!WriteFile(h_, data, chunk, &done, nullptr) || done != chunk) return false;
+      if (progress_) progress_->advance(chunk);
       data += chunk;
       size -= chunk;
     }
@@ -62,6 +66,7 @@ class HandleSink : public lha::Sink {
 
  private:
   HANDLE h_;
+  ProgressWindow* progress_;
 };
 
 // A work file, open for writing: closed and deleted when its owner goes out of scope, unless it
@@ -241,7 +246,8 @@ struct Planned {
 
 class Run {
  public:
-  Run(const Command& cmd) : cmd_(cmd) {}
+  // `show_progress`: show the progress window, owned by `owner`, while the files are written.
+  Run(const Command& cmd, HWND owner, bool show_progress) : cmd_(cmd), owner_(owner), show_progress_(show_progress) {}
 
   int fail(int code, const std::string& msg) {
     message = msg;
@@ -286,8 +292,16 @@ class Run {
     lha::Archive archive(src);
     std::vector<Planned> plan;
     if (int r = check_all(archive, plan)) return r;
+    std::unique_ptr<ProgressWindow> progress;
+    if (show_progress_) {
+      uint64_t total = 0;
+      for (const Planned& p : plan)
+        if (!p.entry.is_directory()) total += p.entry.original_size;
+      progress = std::make_unique<ProgressWindow>(owner_, path, total);
+    }
     for (const Planned& p : plan)
-      if (int r = extract_one(archive, p)) return r;
+      if (int r = extract_one(archive, p, progress.get())) return r;
+    if (progress) progress->finish();
     return kOk;
   }
 
@@ -346,7 +360,7 @@ class Run {
     return !ends_in_lone_lead(path);
   }
 
-  int extract_one(lha::Archive& archive, const Planned& p) {
+  int extract_one(lha::Archive& archive, const Planned& p, ProgressWindow* progress) {
     const lha::Entry& e = p.entry;
     const std::string& folder = p.folder;
     const std::string& target = p.target;
@@ -366,7 +380,8 @@ class Run {
     if (cleaned_.insert(folder).second) remove_stale_work_files(folder);
     WorkFile temp(folder);
     if (!temp.opened()) return fail(kFileError, message_cannot_create(target));
-    HandleSink sink(temp.handle());
+    if (progress) progress->member(e.path);
+    HandleSink sink(temp.handle(), progress);
     lha::Error err = archive.extract(e, sink);
     bool written = err == lha::Error::None;
     if (written && has_stamp) SetFileTime(temp.handle(), nullptr, nullptr, &stamp);
@@ -393,6 +408,8 @@ class Run {
   }
 
   const Command& cmd_;
+  const HWND owner_;
+  const bool show_progress_;
   std::string shown_archive_;
   std::string dest_;
   std::set<std::string> cleaned_;  // folders whose stale work files are gone
@@ -416,7 +433,7 @@ int run_command(HWND owner, const char* command_line, char* output, DWORD output
       message = message_for_command(ce, detail);
     } else {
       quiet = quiet || cmd.quiet;
-      Run run(cmd);
+      Run run(cmd, owner, !quiet);
       result = run.execute();
       message = run.message;
     }

@@ -3,13 +3,17 @@
 // or are built byte by byte here when they must be broken.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <mbstring.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../lha/lha_writer.h"
@@ -393,3 +397,151 @@ TEST_F(Unlha32, ModeSettersReturnThePreviousMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a second thread saw of the progress window while the command ran in the test's thread.
+struct ProgressSeen {
+  HWND window = nullptr;
+  bool visible = false, owner_disabled = true, never_foreground = true, always_answered = true;
+  HWND owner = nullptr;
+  RECT rect = {};
+  std::string caption, texts;
+  bool has_bar = false;
+  int bar_position = 0;
+};
+
+BOOL CALLBACK take_progress_window(HWND w, LPARAM found) {
+  char cls[64] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  if (strcmp(cls, "UNLHA32Progress") != 0) return TRUE;
+  *reinterpret_cast<HWND*>(found) = w;
+  return FALSE;
+}
+
+HWND find_progress_window(DWORD thread) {
+  HWND found = nullptr;
+  EnumThreadWindows(thread, take_progress_window, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Sent across threads with a timeout: a window whose thread stops taking messages for two
+// seconds counts as not answering (Windows calls it "not responding" after five).
+bool ask(HWND w, UINT message, WPARAM wp, LPARAM lp, DWORD_PTR& result) {
+  return SendMessageTimeoutA(w, message, wp, lp, SMTO_NORMAL, 2000, &result) != 0;
+}
+
+// Each question waits for the window's thread to take messages: the texts are read once, then
+// only the bar, so that its position is sampled often.
+void look_at(HWND w, HWND owner, ProgressSeen& seen) {
+  seen.window = w;
+  const bool visible = IsWindowVisible(w);
+  seen.visible = seen.visible || visible;
+  seen.owner = GetWindow(w, GW_OWNER);
+  GetWindowRect(w, &seen.rect);
+  if (owner && visible) seen.owner_disabled = seen.owner_disabled && !IsWindowEnabled(owner);
+  if (GetForegroundWindow() == w) seen.never_foreground = false;
+  const bool read_texts = seen.caption.empty();
+  DWORD_PTR answer = 0;
+  if (read_texts) {
+    char caption[256] = {};
+    if (ask(w, WM_GETTEXT, sizeof caption, reinterpret_cast<LPARAM>(caption), answer)) seen.caption = caption;
+  }
+  for (HWND child = GetWindow(w, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char cls[64] = {}, text[512] = {};
+    GetClassNameA(child, cls, sizeof cls);
+    bool answered = true;
+    if (_stricmp(cls, "msctls_progress32") == 0) {
+      seen.has_bar = true;
+      answered = ask(child, PBM_GETPOS, 0, 0, answer);
+      if (answered && static_cast<int>(answer) > seen.bar_position) seen.bar_position = static_cast<int>(answer);
+    } else if (read_texts) {
+      answered = ask(child, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), answer);
+      if (answered) seen.texts += std::string(text) + "\n";
+    }
+    // Unanswered only counts while the window is still there (it may go while being asked).
+    if (!answered && IsWindow(child)) seen.always_answered = false;
+  }
+}
+
+LRESULT CALLBACK owner_proc(HWND w, UINT message, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, message, wp, lp); }
+
+}  // namespace
+
+// Without quiet mode and -m, a long extraction shows a progress window: owned by the caller's
+// window (centred on it, the owner disabled meanwhile) or, when the handle is no window, by none
+// (centred on the screen); named after the archive, with a bar that moves, answering messages
+// all along, never taking activation, and gone with the owner enabled again when the call returns.
+// Quiet mode and -m show none.
+TEST_F(Unlha32, ProgressWindowWhileALargeArchiveIsExtracted) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = owner_proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = "Unlha32TestOwner";
+  RegisterClassA(&wc);
+  const std::string archive = "大容量データ";
+  struct Case {
+    const char* label;
+    bool real_owner;
+    bool quiet_mode;
+    const char* switches;
+    bool window_expected;
+  } cases[] = {
+      {"owned by the caller's window", true, false, "-c", true},
+      {"a handle that is no window: no owner", false, false, "-c", true},
+      {"quiet mode", true, true, "-c", false},
+      {"-m", true, false, "-mc", false},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string dest = dest_ + "\\" + std::to_string(row++);
+    HWND owner = CreateWindowExA(0, wc.lpszClassName, "caller", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 40, 640, 480,
+                                 nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_TRUE(owner);
+    HWND given = c.real_owner ? owner : reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FFF0));
+    quiet_(c.quiet_mode ? 1 : 0);
+    ProgressSeen seen;
+    std::atomic<bool> done{false};
+    const DWORD thread = GetCurrentThreadId();
+    std::thread watcher([&] {
+      while (!done) {
+        if (HWND w = find_progress_window(thread)) look_at(w, c.real_owner ? owner : nullptr, seen);
+        Sleep(5);
+      }
+    });
+    char out[256] = {};
+    const std::string line = std::string("e ") + c.switches + " \"" + kFixtures + "\\" + archive + "\" \"" + dest + "\"";
+    const int result = command_(given, line.c_str(), out, sizeof out);
+    const bool gone = !seen.window || !IsWindow(seen.window);
+    done = true;
+    watcher.join();
+    EXPECT_EQ(0, result) << out;
+    EXPECT_EQ(ReadBytes(kFixtures + "\\big\\乱数.bin"), ReadBytes(dest + "\\乱数.bin"));
+    EXPECT_TRUE(gone) << "destroyed before the call returned";
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    if (!c.window_expected) {
+      EXPECT_EQ(nullptr, seen.window);
+    } else {
+      ASSERT_NE(nullptr, seen.window);
+      EXPECT_TRUE(seen.visible);
+      EXPECT_EQ(c.real_owner ? owner : nullptr, seen.owner);
+      RECT around;
+      if (c.real_owner)
+        GetWindowRect(owner, &around);
+      else
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &around, 0);
+      EXPECT_NEAR((around.left + around.right) / 2, (seen.rect.left + seen.rect.right) / 2, 2);
+      EXPECT_NEAR((around.top + around.bottom) / 2, (seen.rect.top + seen.rect.bottom) / 2, 2);
+      if (c.real_owner) EXPECT_TRUE(seen.owner_disabled);
+      EXPECT_TRUE(seen.never_foreground);
+      EXPECT_TRUE(seen.always_answered);
+      EXPECT_FALSE(seen.caption.empty());
+      EXPECT_NE(std::string::npos, seen.texts.find(archive + ".lzh")) << seen.texts;
+      EXPECT_TRUE(seen.has_bar);
+      EXPECT_GT(seen.bar_position, 0);
+    }
+    DestroyWindow(owner);
+  }
+}
