@@ -10,7 +10,7 @@ std::vector<std::string> split_words(const std::string& line) {
   bool in_word = false, quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(line[i]);
-    if (lha::is_sjis_lead(c) && i + 1 < line.size()) {
+    if (lha::sjis_char_length(line, i) == 2) {
       word += line[i];
       word += line[++i];
       in_word = true;
@@ -60,12 +60,14 @@ CommandError parse_command(const std::string& line, Command& cmd, std::string& d
     }
     for (size_t k = 1; k < w.size(); ++k) {
       char s = w[k];
-      if (s == 'm' || s == 'M' || s == 'c' || s == 'C') {
+      if (s == 'm' || s == 'M' || s == 'c' || s == 'C' || s == 'n' || s == 'N') {
         // An optional digit: "-m1" is the same as "-m", "-m0" switches it off.
         bool on = true;
         if (k + 1 < w.size() && w[k + 1] >= '0' && w[k + 1] <= '9') on = w[++k] != '0';
         if (s == 'm' || s == 'M')
           cmd.quiet = on;
+        else if (s == 'n' || s == 'N')
+          cmd.no_progress = on;
         else
           cmd.overwrite = on;
       } else if (s == 'w' || s == 'W') {

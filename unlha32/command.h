@@ -8,7 +8,8 @@ namespace unlha {
 
 struct Command {
   char verb = 0;            // 'e': extract without folders, 'x': with folders
-  bool quiet = false;       // -m: no dialogs
+  bool quiet = false;       // -m: no message box (the caller shows failures itself)
+  bool no_progress = false; // -n: no progress window
   bool overwrite = false;   // -c: replace existing files without comparing time stamps
   std::string work_folder;  // -w<folder>: accepted; temporary files go beside their targets
   std::string archive;

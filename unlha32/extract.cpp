@@ -1,101 +1,97 @@
 #include "extract.h"
 
+#include <cstdio>
+#include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "file_io.h"
+#include "framework/handle.h"
 #include "lha/archive.h"
 #include "lha/names.h"
 #include "messages.h"
+#include "progress.h"
+#include "unlha32_api.h"
 
 namespace unlha {
 namespace {
 
 // ---- archive and file access through Win32 handles -------------------------------------------
 
-class HandleSource : public lha::Source {
+// A work file, open for writing: closed and deleted when its owner goes out of scope, unless it
+// was put in place.
+class WorkFile {
  public:
-  HandleSource(HANDLE h, uint64_t size) : h_(h), size_(size) {}
-  uint64_t size() const override { return size_; }
-  long long read_at(uint64_t offset, void* buffer, size_t size) override {
-    if (offset >= size_) return 0;
-    if (size > size_ - offset) size = static_cast<size_t>(size_ - offset);
-    size_t done = 0;
-    while (done < size) {
-      OVERLAPPED ov = {};
-      uint64_t at = offset + done;
-      ov.Offset = static_cast<DWORD>(at);
-      ov.OffsetHigh = static_cast<DWORD>(at >> 32);
-      DWORD want = static_cast<DWORD>(size - done > (1u << 20) ? (1u << 20) : size - done), got = 0;
-      if (!ReadFile(h_, static_cast<char*>(buffer) + done, want, &got, &ov)) {
-        if (GetLastError() == ERROR_HANDLE_EOF) break;
-        return -1;
-      }
-      if (got == 0) break;
-      done += got;
+  // Creates it in `folder` under the first free name of the work file pattern, counting on from
+  // a start that differs between processes and between calls. Check with opened().
+  explicit WorkFile(const std::string& folder) {
+    static unsigned next = GetTickCount() ^ (GetCurrentProcessId() << 7);
+    for (unsigned tries = 0; tries <= 0xFFFF; ++tries) {
+      char name[16];
+      snprintf(name, sizeof name, "%s%04X%s", kLhaWorkFilePrefix, next++ & 0xFFFF, kLhaWorkFileSuffix);
+      path_ = folder + "\\" + name;
+      file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (file_) return;
+      // Taken by a file, or by a folder (access denied): try the next name.
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) break;
     }
-    return static_cast<long long>(done);
+    path_.clear();
   }
+  ~WorkFile() {
+    file_.reset();
+    if (!path_.empty()) DeleteFileA(path_.c_str());
+  }
+  WorkFile(const WorkFile&) = delete;
+  WorkFile& operator=(const WorkFile&) = delete;
+
+  bool opened() const { return static_cast<bool>(file_); }
+  HANDLE handle() const { return file_.get(); }
+  const std::string& path() const { return path_; }
+  // Closes it now and says whether the close succeeded.
+  bool close() { return file_.close(); }
+  // It now has its final name: nothing to delete any more.
+  void placed() { path_.clear(); }
 
  private:
-  HANDLE h_;
-  uint64_t size_;
+  UniqueFile file_;
+  std::string path_;
 };
 
-class HandleSink : public lha::Sink {
- public:
-  explicit HandleSink(HANDLE h) : h_(h) {}
-  bool write(const uint8_t* data, size_t size) override {
-    while (size > 0) {
-      DWORD chunk = static_cast<DWORD>(size > (1u << 20) ? (1u << 20) : size), done = 0;
-      if (!WriteFile(h_, data, chunk, &done, nullptr) || done != chunk) return false;
-      data += chunk;
-      size -= chunk;
-    }
-    return true;
-  }
-
- private:
-  HANDLE h_;
-};
-
-class Handle {
- public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  ~Handle() {
-    if (valid()) CloseHandle(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-  HANDLE get() const { return h_; }
-  // Closes now and says whether the close succeeded.
-  bool close() {
-    HANDLE h = h_;
-    h_ = INVALID_HANDLE_VALUE;
-    return CloseHandle(h) != 0;
-  }
-
- private:
-  HANDLE h_;
-};
+// Deletes the work files that a killed process left in `folder`: files of exactly the work file
+// pattern. One still being written elsewhere is open without delete sharing and stays.
+void remove_stale_work_files(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  UniqueFind find(FindFirstFileA((folder + "\\" + kLhaWorkFilePrefix + "*").c_str(), &found));
+  if (!find) return;
+  do {
+    // The search also matches short names: the long name must follow the pattern itself.
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && LhaIsWorkFileName(found.cFileName))
+      DeleteFileA((folder + "\\" + found.cFileName).c_str());
+  } while (FindNextFileA(find.get(), &found));
+}
 
 // ---- paths (code page 932: a 0x5C byte may be the second half of a character) ----------------
 
-bool ends_with_separator(const std::string& p) {
-  bool last_sep = false;
-  for (size_t i = 0; i < p.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(p[i]);
-    if (lha::is_sjis_lead(c) && i + 1 < p.size()) {
-      ++i;
-      last_sep = false;
-    } else {
-      last_sep = c == '\\' || c == '/';
-    }
-  }
-  return last_sep;
+// Where the last character of `p` starts (p not empty).
+size_t last_char(const std::string& p) {
+  size_t last = 0;
+  for (size_t i = 0; i < p.size(); i += lha::sjis_char_length(p, i)) last = i;
+  return last;
 }
+
+bool ends_with_separator(const std::string& p) {
+  if (p.empty()) return false;
+  const char c = p[last_char(p)];
+  return c == '\\' || c == '/';
+}
+
+// A lead byte without its second half at the end: a '\\' joined after it would become that
+// second half (0x5C is a valid trail byte), and the two names would run into one.
+bool ends_in_lone_lead(const std::string& p) { return !p.empty() && lha::is_lone_lead(p, last_char(p)); }
 
 // Doubled separators become one (a leading "\\" of a network path stays), '/' becomes '\', and
 // trailing separators go, unless the path is a root ("C:\", "\").
@@ -103,7 +99,7 @@ std::string clean_folder(const std::string& p) {
   std::string out;
   for (size_t i = 0; i < p.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(p[i]);
-    if (lha::is_sjis_lead(c) && i + 1 < p.size()) {
+    if (lha::sjis_char_length(p, i) == 2) {
       out += p[i];
       out += p[++i];
       continue;
@@ -138,7 +134,7 @@ bool has_extension(const std::string& p) {
   bool dot = false;
   for (size_t i = 0; i < p.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(p[i]);
-    if (lha::is_sjis_lead(c) && i + 1 < p.size()) {
+    if (lha::sjis_char_length(p, i) == 2) {
       ++i;
       continue;
     }
@@ -154,12 +150,11 @@ bool make_folders(const std::string& folder, std::string& failed) {
   // Walk the separators left to right, creating each level.
   for (size_t i = 0; i <= folder.size(); ++i) {
     if (i < folder.size()) {
-      unsigned char c = static_cast<unsigned char>(folder[i]);
-      if (lha::is_sjis_lead(c) && i + 1 < folder.size()) {
+      if (lha::sjis_char_length(folder, i) == 2) {
         ++i;
         continue;
       }
-      if (c != '\\') continue;
+      if (folder[i] != '\\') continue;
     }
     std::string level = folder.substr(0, i);
     if (level.empty() || level.back() == ':' || (level.size() <= 2 && level[0] == '\\')) continue;
@@ -197,12 +192,14 @@ bool member_time(const lha::Entry& e, FILETIME& ft) {
 
 struct Planned {
   lha::Entry entry;
-  std::vector<std::string> parts;  // below the destination; the last one is the member's name
+  std::string folder;  // the folder to make: the member's own for a folder entry, else its file's
+  std::string target;  // the file (a folder entry: the folder itself)
 };
 
 class Run {
  public:
-  Run(const Command& cmd) : cmd_(cmd) {}
+  // `show_progress`: show the progress window, owned by `owner`, while the files are written.
+  Run(const Command& cmd, HWND owner, bool show_progress) : cmd_(cmd), owner_(owner), show_progress_(show_progress) {}
 
   int fail(int code, const std::string& msg) {
     message = msg;
@@ -228,16 +225,17 @@ class Run {
       }
     }
     if (path.empty()) return fail(kNoArchive, message_archive_missing(shown_archive_));
-    Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     LARGE_INTEGER size;
-    if (!file.valid() || !GetFileSizeEx(file.get(), &size))
+    if (!file || !GetFileSizeEx(file.get(), &size))
       return fail(kNoArchive, message_archive_unreadable(shown_archive_));
 
     // The destination: the program makes it beforehand; made here too when it is missing.
     std::string dest = clean_folder(cmd_.destination.empty() ? std::string(".") : cmd_.destination);
     if (!full_path(dest, dest_)) return fail(kFileError, message_path_too_long(cmd_.destination));
     dest_ = clean_folder(dest_);
+    if (ends_in_lone_lead(dest_)) return fail(kFileError, message_destination(dest_));
     std::string failed;
     if (!make_folders(dest_, failed)) return fail(kFileError, message_destination(dest_));
     if (ends_with_separator(dest_)) dest_.pop_back();  // a root: names are appended after '\'
@@ -246,8 +244,16 @@ class Run {
     lha::Archive archive(src);
     std::vector<Planned> plan;
     if (int r = check_all(archive, plan)) return r;
+    std::unique_ptr<ProgressWindow> progress;
+    if (show_progress_) {
+      uint64_t total = 0;
+      for (const Planned& p : plan)
+        if (!p.entry.is_directory()) total += p.entry.original_size;
+      progress = std::make_unique<ProgressWindow>(owner_, path, total);
+    }
     for (const Planned& p : plan)
-      if (int r = extract_one(archive, p)) return r;
+      if (int r = extract_one(archive, p, progress.get())) return r;
+    if (progress) progress->finish();
     return kOk;
   }
 
@@ -258,13 +264,16 @@ class Run {
   // cannot be extracted safely.
   int check_all(lha::Archive& archive, std::vector<Planned>& plan) {
     lha::Entry e;
+    size_t headers = 0;
     while (archive.next(e)) {
+      ++headers;
       if (e.is_symlink()) continue;  // links are never made
       if (e.method == lha::Method::Unknown)
         return fail(kBadMember, message_member_error(shown_archive_, e.path, lha::Error::UnsupportedMethod, e.method_id));
       Planned p;
+      std::vector<std::string> parts;  // below the destination; the last one is the member's name
       if (cmd_.verb == 'x') {
-        lha::NameProblem problem = lha::safe_components(e.path, p.parts);
+        lha::NameProblem problem = lha::safe_components(e.path, parts);
         if (problem == lha::NameProblem::Empty && e.is_directory()) continue;
         if (problem != lha::NameProblem::None) return fail(kBadMember, message_bad_name(shown_archive_, e.path, problem));
       } else {
@@ -273,32 +282,43 @@ class Run {
         std::string name = slash == std::string::npos ? e.path : e.path.substr(slash + 1);
         lha::NameProblem problem = lha::check_component(name);
         if (problem != lha::NameProblem::None) return fail(kBadMember, message_bad_name(shown_archive_, e.path, problem));
-        p.parts.push_back(name);
+        parts.push_back(name);
       }
-      std::string target = target_of(p.parts, p.parts.size());
+      const size_t folder_parts = e.is_directory() ? parts.size() : parts.size() - 1;
+      if (!target_of(parts, folder_parts, p.folder) || !target_of(parts, parts.size(), p.target))
+        return fail(kBadMember, message_bad_name(shown_archive_, e.path, lha::NameProblem::BadCharacter));
       // Room for the temporary name beside it, too.
-      if (target.size() + 14 >= MAX_PATH) return fail(kFileError, message_path_too_long(target));
+      if (p.target.size() + 14 >= MAX_PATH) return fail(kFileError, message_path_too_long(p.target));
       p.entry = e;
       plan.push_back(std::move(p));
     }
     if (archive.error() != lha::Error::None) return fail(kBrokenArchive, message_archive_error(shown_archive_, archive.error()));
+    // Zeros, an end mark alone, an empty file: "extracting" them would install nothing and
+    // report success.
+    if (headers == 0) return fail(kBrokenArchive, message_archive_error(shown_archive_, lha::Error::NotArchive));
     return kOk;
   }
 
-  std::string target_of(const std::vector<std::string>& parts, size_t count) const {
-    std::string t = dest_;
-    for (size_t i = 0; i < count; ++i) t += "\\" + parts[i];
-    return t;
+  // The path of the first `count` parts below the destination, joined with '\\'. False when a
+  // part ends in a lead byte without its second half: the joining '\\' would complete that
+  // character, and Windows would read one name where the archive has a folder and a name.
+  bool target_of(const std::vector<std::string>& parts, size_t count, std::string& path) const {
+    path = dest_;
+    for (size_t i = 0; i < count; ++i) {
+      if (ends_in_lone_lead(path)) return false;
+      path += '\\';
+      path += parts[i];
+    }
+    return !ends_in_lone_lead(path);
   }
 
-  int extract_one(lha::Archive& archive, const Planned& p) {
+  int extract_one(lha::Archive& archive, const Planned& p, ProgressWindow* progress) {
     const lha::Entry& e = p.entry;
-    const bool dir = e.is_directory();
-    std::string folder = target_of(p.parts, dir ? p.parts.size() : p.parts.size() - 1);
+    const std::string& folder = p.folder;
+    const std::string& target = p.target;
     std::string failed;
     if (!make_folders(folder, failed)) return fail(kFileError, message_folder_in_the_way(failed));
-    if (dir) return kOk;
-    const std::string target = target_of(p.parts, p.parts.size());
+    if (e.is_directory()) return kOk;
 
     WIN32_FILE_ATTRIBUTE_DATA old;
     const bool exists = GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &old) != 0;
@@ -309,39 +329,42 @@ class Run {
     // Without -c an existing file that is newer than the member stays.
     if (exists && !cmd_.overwrite && has_stamp && CompareFileTime(&old.ftLastWriteTime, &stamp) > 0) return kOk;
 
-    char temp[MAX_PATH];
-    if (!GetTempFileNameA(folder.c_str(), "lh", 0, temp)) return fail(kFileError, message_cannot_create(target));
-    Handle out(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!out.valid()) {
-      DeleteFileA(temp);
-      return fail(kFileError, message_cannot_create(target));
-    }
-    HandleSink sink(out.get());
+    if (cleaned_.insert(folder).second) remove_stale_work_files(folder);
+    WorkFile temp(folder);
+    if (!temp.opened()) return fail(kFileError, message_cannot_create(target));
+    if (progress) progress->member(e.path);
+    HandleSink sink(temp.handle(), progress);
     lha::Error err = archive.extract(e, sink);
-    if (err == lha::Error::None && has_stamp) SetFileTime(out.get(), nullptr, nullptr, &stamp);
-    const bool closed = out.close();
-    if (err != lha::Error::None || !closed) {
-      DeleteFileA(temp);
+    bool written = err == lha::Error::None;
+    if (written && has_stamp) SetFileTime(temp.handle(), nullptr, nullptr, &stamp);
+    // The data reaches the disk before the rename gives it the target's name: after a power cut
+    // the target is the old file or the whole new one, never a new name without its data.
+    if (written) written = FlushFileBuffers(temp.handle()) != 0;
+    const bool closed = temp.close();
+    if (!written || !closed) {
       if (err == lha::Error::Write || err == lha::Error::None) return fail(kFileError, message_cannot_write(target));
       return fail(kBadMember, message_member_error(shown_archive_, e.path, err, e.method_id));
     }
-    SetFileAttributesA(temp, FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesA(temp.path().c_str(), FILE_ATTRIBUTE_NORMAL);
     // A read-only (or hidden, system) file is replaced as well; its attributes come back if
     // the replacement fails.
     const DWORD protect = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const bool unprotect = exists && (old.dwFileAttributes & protect);
     if (unprotect) SetFileAttributesA(target.c_str(), old.dwFileAttributes & ~protect);
-    if (!MoveFileExA(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExA(temp.path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       if (unprotect) SetFileAttributesA(target.c_str(), old.dwFileAttributes);
-      DeleteFileA(temp);
       return fail(kFileError, message_cannot_replace(target));
     }
+    temp.placed();
     return kOk;
   }
 
   const Command& cmd_;
+  const HWND owner_;
+  const bool show_progress_;
   std::string shown_archive_;
   std::string dest_;
+  std::set<std::string> cleaned_;  // folders whose stale work files are gone
 };
 
 }  // namespace
@@ -361,8 +384,9 @@ int run_command(HWND owner, const char* command_line, char* output, DWORD output
       result = kBadCommand;
       message = message_for_command(ce, detail);
     } else {
+      // A progress window is no message box: -m leaves it, -n (or quiet mode) takes it away.
+      Run run(cmd, owner, !(quiet || cmd.no_progress));
       quiet = quiet || cmd.quiet;
-      Run run(cmd);
       result = run.execute();
       message = run.message;
     }

@@ -6,8 +6,7 @@ void put_message(char* out, unsigned long size, const std::string& text) {
   if (!out || size == 0) return;
   size_t room = size - 1, n = 0;
   while (n < text.size()) {
-    size_t step = 1;
-    if (lha::is_sjis_lead(static_cast<unsigned char>(text[n])) && n + 1 < text.size()) step = 2;
+    size_t step = lha::sjis_char_length(text, n);
     if (n + step > room) break;
     n += step;
   }
@@ -19,11 +18,12 @@ std::string printable(const std::string& name) {
   std::string s;
   for (size_t i = 0; i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
-    if (lha::is_sjis_lead(c) && i + 1 < name.size()) {
+    if (lha::sjis_char_length(name, i) == 2) {
       s += name[i];
       s += name[++i];
     } else {
-      s += (c < 0x20 || c == 0x7F) ? '?' : name[i];
+      // A lone lead byte would take the next byte of the message as its second half.
+      s += (c < 0x20 || c == 0x7F || lha::is_lone_lead(name, i)) ? '?' : name[i];
     }
   }
   return s;

@@ -13,7 +13,8 @@ namespace unlha {
 // boundary so that no double-byte character is split. Nothing is written when size is 0.
 void put_message(char* out, unsigned long size, const std::string& text);
 
-// A name from an archive, fit for a message: control characters shown as '?'.
+// A name from an archive, fit for a message: control characters and lead bytes without their
+// second half shown as '?'.
 std::string printable(const std::string& name);
 
 std::string message_for_command(CommandError e, const std::string& detail);

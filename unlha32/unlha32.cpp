@@ -1,17 +1,8 @@
-// Entry points of UNLHA32.dll. Callers import them by ordinal only (see UNLHA32.def):
-//   6    int WINAPI LhaSetQuietMode(int on)
-//        Nonzero: the library never shows a dialog, as if every command carried -m.
-//        Zero (the default): a failed command without -m also shows its message in a message
-//        box owned by the command's owner window. Returns the previous setting (0 or 1).
-//   8    int WINAPI LhaSetWaitCursor(int on)
-//        Nonzero: the hourglass cursor shows while a command runs, and the previous cursor
-//        comes back afterwards. Zero (the default): the cursor is left alone. Returns the
-//        previous setting (0 or 1).
-//   301  int WINAPI LhaRunCommand(HWND owner, LPCSTR commandLine, LPSTR output, DWORD outputSize)
-//        Runs one command (see README.md). 0: success. Nonzero: failure, and `output` holds a
-//        zero-terminated Japanese message (code page 932), cut to fit outputSize without
-//        splitting a double-byte character.
-#include <windows.h>
+// Entry points of UNLHA32.dll, exported by ordinal only (UNLHA32.def). What each one does is
+// documented once, in unlha32_api.h.
+#include "unlha32_api.h"
+
+#include <type_traits>
 
 #include "extract.h"
 
@@ -38,3 +29,8 @@ int WINAPI LhaRunCommand(HWND owner, LPCSTR command_line, LPSTR output, DWORD ou
 }
 
 }  // extern "C"
+
+// Callers cast the ordinals' addresses to these types: the exports must match them exactly.
+static_assert(std::is_same_v<decltype(&LhaSetQuietMode), LhaSetQuietModeFn>);
+static_assert(std::is_same_v<decltype(&LhaSetWaitCursor), LhaSetWaitCursorFn>);
+static_assert(std::is_same_v<decltype(&LhaRunCommand), LhaRunCommandFn>);

@@ -2,8 +2,9 @@
 // tests. Callers take the entry points by ordinal only:
 //
 //   6    int WINAPI LhaSetQuietMode(int on)
-//        Nonzero: the library never shows a window of its own, as if every command carried -m.
-//        Zero (the default): a failed command without -m also shows its message in a message box
+//        Nonzero: the library never shows a window of its own, as if every command carried -m
+//        and -n. Zero (the default): a failed command without -m also shows its message in a
+//        message box, and a command without -n shows a progress window while it extracts, both
 //        owned by the command's owner window. Returns the previous setting (0 or 1).
 //   8    int WINAPI LhaSetWaitCursor(int on)
 //        Nonzero: the hourglass cursor shows while a command runs, and the previous cursor comes
@@ -33,31 +34,35 @@ Fn LhaEntryPoint(HMODULE library, LhaOrdinal ordinal)
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, MAKEINTRESOURCEA(ordinal))));
 }
 
-// Work files. The library writes each member to a work file beside its target and renames it into
-// place; the program rewrites its own files the same way. Every such work file is named
-// kWorkFilePrefix + 1 to 4 hex digits + kWorkFileSuffix ("~TVR01A3.TMP"), so that one left behind
-// by a killed process is recognised and removed by a later run in the folders it writes to.
-constexpr char kWorkFilePrefix[] = "~TVR";
-constexpr char kWorkFileSuffix[] = ".TMP";
+// Work files. A file is written under a work name in its target's folder and renamed into place
+// once it is complete, so a target never holds half a file; the program rewrites its own files the
+// same way, under the same pattern. Every work file is named
+// "~TVR" + one to four hexadecimal digits + ".TMP" (an 8.3 name, e.g. ~TVR01A3.TMP), and one left
+// behind by a process that was killed is stale: before a command writes the first file into a
+// folder, the library deletes the files of exactly this pattern in that folder. A work file in use
+// is open without delete sharing, so another process's deletion of it fails.
+constexpr char kLhaWorkFilePrefix[] = "~TVR";
+constexpr char kLhaWorkFileSuffix[] = ".TMP";
+constexpr int kLhaWorkFileMaxDigits = 4;
 
-// True when a file name (without folder) has the work-file pattern, whatever its case.
-inline bool IsWorkFileName(const char* name)
+// Whether a file name (without its folder) follows the work file pattern. Letters may be in
+// either case, as the file system does not tell them apart.
+inline bool LhaIsWorkFileName(const char* name)
 {
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
-    const size_t prefix = sizeof kWorkFilePrefix - 1, suffix = sizeof kWorkFileSuffix - 1;
-    size_t n = 0;
-    while (name[n])
-        ++n;
-    if (n < prefix + 1 + suffix || n > prefix + 4 + suffix)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        const char c = upper(name[i]);
-        const bool ok = i < prefix ? c == kWorkFilePrefix[i]
-                        : i >= n - suffix ? c == kWorkFileSuffix[i - (n - suffix)]
-                                          : isHex(c);
-        if (!ok)
+    auto same = [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a) == b; };
+    for (const char* p = kLhaWorkFilePrefix; *p; ++p, ++name)
+        if (!same(*name, *p))
             return false;
+    int digits = 0;
+    for (; digits < kLhaWorkFileMaxDigits; ++digits, ++name) {
+        const char c = *name;
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            break;
     }
-    return true;
+    if (digits == 0)
+        return false;
+    for (const char* p = kLhaWorkFileSuffix; *p; ++p, ++name)
+        if (!same(*name, *p))
+            return false;
+    return *name == '\0';
 }

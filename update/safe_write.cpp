@@ -20,8 +20,8 @@ std::string NewWorkFile(const std::string& folder)
     const unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 4);
     for (int attempt = 0; attempt < 64; ++attempt) {
         char name[16];
-        snprintf(name, sizeof name, "%s%04X%s", kWorkFilePrefix, (seed + ++counter * 40503u) & 0xFFFFu,
-                 kWorkFileSuffix);
+        snprintf(name, sizeof name, "%s%04X%s", kLhaWorkFilePrefix, (seed + ++counter * 40503u) & 0xFFFFu,
+                 kLhaWorkFileSuffix);
         const std::string path = folder + name;
         UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file)
@@ -35,11 +35,11 @@ std::string NewWorkFile(const std::string& folder)
 void RemoveStaleWorkFiles(const std::string& folder)
 {
     WIN32_FIND_DATAA found;
-    UniqueFind search(FindFirstFileA((folder + kWorkFilePrefix + "*" + kWorkFileSuffix).c_str(), &found));
+    UniqueFind search(FindFirstFileA((folder + kLhaWorkFilePrefix + "*" + kLhaWorkFileSuffix).c_str(), &found));
     if (!search)
         return;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsWorkFileName(found.cFileName))
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && LhaIsWorkFileName(found.cFileName))
             DeleteFileA((folder + found.cFileName).c_str());
     } while (FindNextFileA(search.get(), &found));
 }

@@ -22,7 +22,7 @@ std::vector<std::string> WorkFilesIn(const std::string& folder)
     UniqueFind search(FindFirstFileA((folder + "*").c_str(), &found));
     if (search) {
         do {
-            if (IsWorkFileName(found.cFileName))
+            if (LhaIsWorkFileName(found.cFileName))
                 names.push_back(found.cFileName);
         } while (FindNextFileA(search.get(), &found));
     }

@@ -4,10 +4,12 @@
 #   OUTDIR/src/...        the files that went in
 #   OUTDIR/DATA<n>.lzh    the same files: DATA1 -lh5- level 1, DATA6 -lh6- level 2,
 #                         DATA7 -lh7- level 0, DATA0 -lh0- level 2
+#   OUTDIR/big/...        about 43 MB of numbers and random bytes, and
+#   OUTDIR/大容量データ.lzh  the same, -lh5-: long enough to watch the progress window
 set -euo pipefail
 out=$1
 rm -rf "$out"
-mkdir -p "$out/src/sub"
+mkdir -p "$out/src/sub" "$out/big"
 cd "$out/src"
 # jlha stores names in Shift-JIS when the locale is Japanese: 表 is 95 5C.
 export LANG=ja_JP.UTF-8
@@ -23,3 +25,7 @@ lha a2o6q ../DATA6.lzh "${files[@]}" >/dev/null
 lha a0o7q ../DATA7.lzh "${files[@]}" >/dev/null
 lha a2zq ../DATA0.lzh "${files[@]}" >/dev/null
 for a in DATA1 DATA6 DATA7 DATA0; do lhasa t "../$a.lzh" >/dev/null; done
+cd ../big
+seq 1 5000000 > 数値一覧.txt
+head -c 4000000 /dev/urandom > 乱数.bin
+lha a1o5q ../大容量データ.lzh 数値一覧.txt 乱数.bin >/dev/null

@@ -3,22 +3,25 @@
 // or are built byte by byte here when they must be broken.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <mbstring.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../lha/lha_writer.h"
+#include "framework/handle.h"
+#include "test_support.h"
+#include "unlha32_api.h"
 
 namespace {
-
-using Setter = int(WINAPI*)(int);
-using Command = int(WINAPI*)(HWND, LPCSTR, LPSTR, DWORD);
 
 // "/a/b" as Wine shows it: "Z:\a\b".
 std::string win_path(const std::string& unix_path) {
@@ -34,55 +37,21 @@ std::string env_or(const char* name, const char* fallback) {
 }
 
 const std::string kFixtures = win_path(env_or("UNLHA32_FIXTURES", UNLHA32_FIXTURES_DEFAULT));
-const std::string kWork = win_path(env_or("UNLHA32_WORK", UNLHA32_WORK_DEFAULT));
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << bytes;
-}
-
-bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-void remove_tree(const std::string& path) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::string n = fd.cFileName;
-      if (n == "." || n == "..") continue;
-      std::string p = path + "\\" + n;
-      SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        remove_tree(p);
-      else
-        DeleteFileA(p.c_str());
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryA(path.c_str());
-}
 
 std::vector<std::string> list_folder(const std::string& path) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return names;
+  UniqueFind find(FindFirstFileA((path + "\\*").c_str(), &fd));
+  if (!find) return names;
   do {
     std::string n = fd.cFileName;
     if (n != "." && n != "..") names.push_back(n);
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
+  } while (FindNextFileA(find.get(), &fd));
   return names;
 }
 
-// A message must end within the buffer and must not end in the first byte of a character.
+// A message must end within the buffer, and every lead byte in it must have its second half: a
+// name's stray lead byte would otherwise swallow the next character of the message.
 bool well_cut(const char* msg, size_t size) {
   size_t len = strnlen(msg, size);
   if (len >= size) return false;
@@ -90,7 +59,8 @@ bool well_cut(const char* msg, size_t size) {
     unsigned char c = static_cast<unsigned char>(msg[i]);
     if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
       if (i + 1 >= len) return false;
-      ++i;
+      unsigned char t = static_cast<unsigned char>(msg[++i]);
+      if (t < 0x40 || t == 0x7F || t > 0xFC) return false;
     }
   }
   return true;
@@ -99,11 +69,11 @@ bool well_cut(const char* msg, size_t size) {
 class Unlha32 : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dll_ = LoadLibraryA(UNLHA32_DLL);
-    ASSERT_NE(dll_, nullptr) << UNLHA32_DLL;
-    quiet_ = reinterpret_cast<Setter>(GetProcAddress(dll_, MAKEINTRESOURCEA(6)));
-    cursor_ = reinterpret_cast<Setter>(GetProcAddress(dll_, MAKEINTRESOURCEA(8)));
-    command_ = reinterpret_cast<Command>(GetProcAddress(dll_, MAKEINTRESOURCEA(301)));
+    dll_.reset(LoadLibraryA(UNLHA32_DLL));
+    ASSERT_TRUE(dll_) << UNLHA32_DLL;
+    quiet_ = LhaEntryPoint<LhaSetQuietModeFn>(dll_.get(), kLhaSetQuietModeOrdinal);
+    cursor_ = LhaEntryPoint<LhaSetWaitCursorFn>(dll_.get(), kLhaSetWaitCursorOrdinal);
+    command_ = LhaEntryPoint<LhaRunCommandFn>(dll_.get(), kLhaRunCommandOrdinal);
   }
 
   void SetUp() override {
@@ -112,13 +82,11 @@ class Unlha32 : public ::testing::Test {
     // The program's own calls before the first archive.
     quiet_(0);
     cursor_(1);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = kWork + "\\" + info->test_suite_name() + "." + info->name();
-    for (char& c : root_)
-      if (c == '/') c = '_';
-    remove_tree(root_);
-    CreateDirectoryA(kWork.c_str(), nullptr);
-    ASSERT_TRUE(CreateDirectoryA(root_.c_str(), nullptr)) << root_;
+    // A fresh folder whose name ends in ソ (83 5C): its last byte is a backslash byte that is not a
+    // separator, before every archive name and destination below it.
+    folder_ = std::make_unique<TempFolder>();
+    root_ = folder_->path();
+    root_.pop_back();
     dest_ = root_ + "\\dest";
     ASSERT_TRUE(CreateDirectoryA(dest_.c_str(), nullptr));
   }
@@ -142,20 +110,22 @@ class Unlha32 : public ::testing::Test {
 
   std::string make_archive(const std::string& name, const std::vector<lhatest::Member>& members) {
     std::string path = root_ + "\\" + name;
-    write_file(path, lhatest::archive_bytes(members));
+    WriteBytes(path, lhatest::archive_bytes(members));
     return path;
   }
 
-  static HMODULE dll_;
-  static Setter quiet_, cursor_;
-  static Command command_;
+  static UniqueModule dll_;
+  static LhaSetQuietModeFn quiet_;
+  static LhaSetWaitCursorFn cursor_;
+  static LhaRunCommandFn command_;
+  std::unique_ptr<TempFolder> folder_;
   std::string root_, dest_, message_;
 };
 
-HMODULE Unlha32::dll_;
-Setter Unlha32::quiet_;
-Setter Unlha32::cursor_;
-Command Unlha32::command_;
+UniqueModule Unlha32::dll_;
+LhaSetQuietModeFn Unlha32::quiet_;
+LhaSetWaitCursorFn Unlha32::cursor_;
+LhaRunCommandFn Unlha32::command_;
 
 const char* const kSourceFiles[] = {"readme.txt", "表示.txt", "sub\\inner.bin", "sub\\numbers.txt", "empty.txt"};
 
@@ -173,10 +143,10 @@ TEST_F(Unlha32, ProgramTemplateExtractsEveryArchiveKindWithoutFolders) {
     ASSERT_TRUE(CreateDirectoryA(dest.c_str(), nullptr));
     ASSERT_EQ(0, run(program_line(kFixtures + "\\", archive, dest))) << message_;
     for (const char* f : kSourceFiles) {
-      std::string expected = read_file(kFixtures + "\\src\\" + f);
-      EXPECT_EQ(expected, read_file(dest + "\\" + base_name(f))) << f;
+      std::string expected = ReadBytes(kFixtures + "\\src\\" + f);
+      EXPECT_EQ(expected, ReadBytes(dest + "\\" + base_name(f))) << f;
     }
-    EXPECT_FALSE(exists(dest + "\\sub"));
+    EXPECT_FALSE(PathExists(dest + "\\sub"));
     EXPECT_EQ(5u, list_folder(dest).size()) << "no work files left behind";
   }
 }
@@ -201,21 +171,49 @@ TEST_F(Unlha32, CommandLineVariantsOfArchiveAndDestination) {
     ASSERT_EQ(0, run(c.line)) << c.line << "\n" << message_;
   }
   for (const char* d : {"c1", "c2", "c3", "c4", "c5", "c6", "c7"})
-    EXPECT_EQ(read_file(kFixtures + "\\src\\readme.txt"), read_file(dest_ + "\\" + d + "\\readme.txt")) << d;
+    EXPECT_EQ(ReadBytes(kFixtures + "\\src\\readme.txt"), ReadBytes(dest_ + "\\" + d + "\\readme.txt")) << d;
 }
 
 TEST_F(Unlha32, XKeepsFoldersInsideTheDestination) {
   ASSERT_EQ(0, run("x -mc \"" + kFixtures + "\\DATA6\" \"" + dest_ + "\""));
   for (const char* f : kSourceFiles)
-    EXPECT_EQ(read_file(kFixtures + "\\src\\" + f), read_file(dest_ + "\\" + f)) << f;
+    EXPECT_EQ(ReadBytes(kFixtures + "\\src\\" + f), ReadBytes(dest_ + "\\" + f)) << f;
+}
+
+TEST(Unlha32WorkFiles, NamePatternIsExact) {
+  for (const char* name : {"~TVR01A3.TMP", "~TVR1.TMP", "~tvrffff.tmp", "~TVR00aB.Tmp"})
+    EXPECT_TRUE(LhaIsWorkFileName(name)) << name;
+  for (const char* name : {"~TVR.TMP", "~TVR12345.TMP", "~TVRG123.TMP", "~TVR1234.TXT", "~TVR1234.TMP.bak",
+                           "x~TVR1234.TMP", "~TVR1234", "~TV1234.TMP", "lh1.tmp", ""})
+    EXPECT_FALSE(LhaIsWorkFileName(name)) << name;
+}
+
+// Work files a killed extraction left behind go from every folder the command writes a file into,
+// and nothing else goes: not other names, not other folders.
+TEST_F(Unlha32, StaleWorkFilesGoFromTheFoldersWrittenTo) {
+  const std::string sub = dest_ + "\\sub", other = dest_ + "\\other";
+  ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
+  const std::string stale[] = {dest_ + "\\~TVR1234.TMP", dest_ + "\\~tvr0.tmp", sub + "\\~TVRABCD.TMP"};
+  const std::string kept[] = {dest_ + "\\~TVR.TXT", dest_ + "\\~TVR.TMP", dest_ + "\\~TVR12345.TMP",
+                              dest_ + "\\lh1.tmp", dest_ + "\\keep.tmp", other + "\\~TVR1234.TMP"};
+  for (const std::string& f : stale) WriteBytes(f, "left by a killed run");
+  for (const std::string& f : kept) WriteBytes(f, "not ours");
+  ASSERT_EQ(0, run("x -mc \"" + kFixtures + "\\DATA6\" \"" + dest_ + "\"")) << message_;
+  for (const std::string& f : stale) EXPECT_FALSE(PathExists(f)) << f;
+  for (const std::string& f : kept) EXPECT_EQ("not ours", ReadBytes(f)) << f;
+  // Nothing of the run's own is left either: the archive's three files and sub, other, the five
+  // names that are not work files; in sub the archive's two files.
+  EXPECT_EQ(3u + 2u + 5u, list_folder(dest_).size());
+  EXPECT_EQ(2u, list_folder(sub).size());
 }
 
 TEST_F(Unlha32, ReplacesReadOnlyFileAndLeavesNormalAttributes) {
   std::string target = dest_ + "\\readme.txt";
-  write_file(target, "old contents");
+  WriteBytes(target, "old contents");
   SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
   ASSERT_EQ(0, run(program_line(kFixtures + "\\", "DATA1", dest_))) << message_;
-  EXPECT_EQ(read_file(kFixtures + "\\src\\readme.txt"), read_file(target));
+  EXPECT_EQ(ReadBytes(kFixtures + "\\src\\readme.txt"), ReadBytes(target));
   EXPECT_EQ(0u, GetFileAttributesA(target.c_str()) & ~(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL));
 }
 
@@ -227,18 +225,21 @@ TEST_F(Unlha32, DataCrcFailureReportsAndKeepsTheOldFile) {
     bad.crc_delta = 1;
     make_archive("BROKEN.lzh", {good, bad});
     std::string target = dest_ + "\\readme.txt";
-    write_file(target, "old contents");
+    WriteBytes(target, "old contents");
     EXPECT_NE(0, run(program_line(root_ + "\\", "BROKEN", dest_)));
     EXPECT_NE(std::string::npos, message_.find("BROKEN")) << message_;
     EXPECT_NE(std::string::npos, message_.find("readme.txt")) << message_;
     EXPECT_NE(std::string::npos, message_.find("CRC")) << message_;
-    EXPECT_EQ("old contents", read_file(target));
+    EXPECT_EQ("old contents", ReadBytes(target));
     std::vector<std::string> left = list_folder(dest_);
     EXPECT_EQ(2u, left.size()) << "only good.txt and the old readme.txt";
   }
 }
 
-TEST_F(Unlha32, RefusesNamesThatLeaveTheDestination) {
+// Names that would leave the destination, name a device or a stream, or whose last byte is a lead
+// byte without its second half (the '\' joined after it would complete the character: the folder
+// "ab<lead>" and the file "x.txt" would become one name).
+TEST_F(Unlha32, RefusesUnsafeNamesBeforeWritingAnything) {
   struct Case {
     const char* verb;
     std::string name;
@@ -247,6 +248,7 @@ TEST_F(Unlha32, RefusesNamesThatLeaveTheDestination) {
       {"x", "..\\evil.txt", 0},  {"x", "../evil.txt", 1},     {"x", "sub\\..\\..\\evil.txt", 0},
       {"x", "ok\\..\\..\\evil.txt", 2}, {"e", "CON", 0},      {"x", "sub\\NUL.txt", 1},
       {"e", "evil.txt:stream", 0}, {"x", "..", 0},           {"e", "a\\..", 0},
+      {"x", "ab\x83\\x.txt", 2},   {"x", "ab\x83\\", 2},          {"e", "x.txt\x83", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,7 +262,7 @@ TEST_F(Unlha32, RefusesNamesThatLeaveTheDestination) {
     EXPECT_NE(0, run(std::string(c.verb) + " -mcwC:\\windows \"" + root_ + "\\EVIL\" \"" + dest_ + "\""));
     EXPECT_NE(std::string::npos, message_.find("EVIL")) << message_;
     EXPECT_TRUE(list_folder(dest_).empty()) << "refused before anything was written";
-    EXPECT_FALSE(exists(root_ + "\\evil.txt"));
+    EXPECT_FALSE(PathExists(root_ + "\\evil.txt"));
   }
 }
 
@@ -278,7 +280,7 @@ TEST_F(Unlha32, RootsAndDrivesAreKeptInsideOrFlattened) {
     SCOPED_TRACE(c.name);
     make_archive("ROOTS.lzh", {lhatest::Member{c.name, "inside"}});
     ASSERT_EQ(0, run(std::string(c.verb) + " -mc \"" + root_ + "\\ROOTS\" \"" + dest_ + "\"")) << message_;
-    EXPECT_EQ("inside", read_file(dest_ + "\\" + c.lands));
+    EXPECT_EQ("inside", ReadBytes(dest_ + "\\" + c.lands));
   }
 }
 
@@ -308,16 +310,39 @@ TEST_F(Unlha32, MissingOrBrokenArchivesAreNamedInTheMessage) {
   lhatest::Member big{"a.txt", "abc"};
   big.size_delta = 1000;  // runs past the end of the file
   make_archive("SHORT.lzh", {big});
-  write_file(root_ + "\\TEXT.lzh", "this is not an archive at all");
+  WriteBytes(root_ + "\\TEXT.lzh", "this is not an archive at all");
   lhatest::Member odd{"a.txt", "abc"};
   odd.method = "-lh2-";
   odd.packed = "xyz";
   make_archive("METHOD.lzh", {odd});
-  for (const char* name : {"NOSUCH", "BADSUM", "BADHCRC", "SHORT", "TEXT", "METHOD"}) {
-    SCOPED_TRACE(name);
-    EXPECT_NE(0, run(program_line(root_ + "\\", name, dest_)));
-    EXPECT_NE(std::string::npos, message_.find(name)) << message_;
-    EXPECT_TRUE(list_folder(dest_).empty());
+  // No member header at all: nothing would be installed, so no success either.
+  WriteBytes(root_ + "\\ZEROS.lzh", std::string(65536, '\0'));
+  WriteBytes(root_ + "\\ENDMARK.lzh", lhatest::archive_bytes({}));  // the single 0x00 byte
+  WriteBytes(root_ + "\\EMPTY.lzh", "");
+  const std::string not_archive = " は LHA 書庫ではありません。";
+  struct Case {
+    const char* name;
+    int result;
+    std::string says;
+  } cases[] = {
+      {"NOSUCH", 2, " が見つかりません。"},
+      {"BADSUM", 3, "チェックサム"},
+      {"BADHCRC", 3, "チェックサム"},
+      {"SHORT", 3, "切れています"},
+      {"TEXT", 3, not_archive},
+      {"METHOD", 4, "未対応の圧縮形式 -lh2-"},
+      {"ZEROS", 3, not_archive},
+      {"ENDMARK", 3, not_archive},
+      {"EMPTY", 3, not_archive},
+  };
+  for (const Case& c : cases) {
+    for (const char* verb : {"e", "x"}) {
+      SCOPED_TRACE(std::string(verb) + " " + c.name);
+      EXPECT_EQ(c.result, run(std::string(verb) + " -mcwC:\\windows \"" + root_ + "\\" + c.name + "\" \"" + dest_ + "\""));
+      EXPECT_NE(std::string::npos, message_.find(c.name)) << message_;
+      EXPECT_NE(std::string::npos, message_.find(c.says)) << message_;
+      EXPECT_TRUE(list_folder(dest_).empty());
+    }
   }
 }
 
@@ -353,11 +378,11 @@ TEST_F(Unlha32, TimeStampsComeFromTheArchiveAndNewerFilesStayWithoutC) {
   EXPECT_EQ(1600000000ull * 10000000ull + 116444736000000000ull, t.QuadPart);
 
   // A newer file of the same name: kept without -c, replaced with -c.
-  write_file(target, "newer local edit");
+  WriteBytes(target, "newer local edit");
   EXPECT_EQ(0, run("e -m \"" + root_ + "\\STAMP\" \"" + dest_ + "\""));
-  EXPECT_EQ("newer local edit", read_file(target));
+  EXPECT_EQ("newer local edit", ReadBytes(target));
   EXPECT_EQ(0, run("e -mc \"" + root_ + "\\STAMP\" \"" + dest_ + "\""));
-  EXPECT_EQ("from archive", read_file(target));
+  EXPECT_EQ("from archive", ReadBytes(target));
 }
 
 TEST_F(Unlha32, ModeSettersReturnThePreviousMode) {
@@ -372,3 +397,152 @@ TEST_F(Unlha32, ModeSettersReturnThePreviousMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a second thread saw of the progress window while the command ran in the test's thread.
+struct ProgressSeen {
+  HWND window = nullptr;
+  bool visible = false, owner_disabled = true, never_foreground = true, always_answered = true;
+  HWND owner = nullptr;
+  RECT rect = {};
+  std::string caption, texts;
+  bool has_bar = false;
+  int bar_position = 0;
+};
+
+BOOL CALLBACK take_progress_window(HWND w, LPARAM found) {
+  char cls[64] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  if (strcmp(cls, "UNLHA32Progress") != 0) return TRUE;
+  *reinterpret_cast<HWND*>(found) = w;
+  return FALSE;
+}
+
+HWND find_progress_window(DWORD thread) {
+  HWND found = nullptr;
+  EnumThreadWindows(thread, take_progress_window, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Sent across threads with a timeout: a window whose thread stops taking messages for two
+// seconds counts as not answering (Windows calls it "not responding" after five).
+bool ask(HWND w, UINT message, WPARAM wp, LPARAM lp, DWORD_PTR& result) {
+  return SendMessageTimeoutA(w, message, wp, lp, SMTO_NORMAL, 2000, &result) != 0;
+}
+
+// Each question waits for the window's thread to take messages: the texts are read once, then
+// only the bar, so that its position is sampled often.
+void look_at(HWND w, HWND owner, ProgressSeen& seen) {
+  seen.window = w;
+  const bool visible = IsWindowVisible(w);
+  seen.visible = seen.visible || visible;
+  seen.owner = GetWindow(w, GW_OWNER);
+  GetWindowRect(w, &seen.rect);
+  if (owner && visible) seen.owner_disabled = seen.owner_disabled && !IsWindowEnabled(owner);
+  if (GetForegroundWindow() == w) seen.never_foreground = false;
+  const bool read_texts = seen.caption.empty();
+  DWORD_PTR answer = 0;
+  if (read_texts) {
+    char caption[256] = {};
+    if (ask(w, WM_GETTEXT, sizeof caption, reinterpret_cast<LPARAM>(caption), answer)) seen.caption = caption;
+  }
+  for (HWND child = GetWindow(w, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char cls[64] = {}, text[512] = {};
+    GetClassNameA(child, cls, sizeof cls);
+    bool answered = true;
+    if (_stricmp(cls, "msctls_progress32") == 0) {
+      seen.has_bar = true;
+      answered = ask(child, PBM_GETPOS, 0, 0, answer);
+      if (answered && static_cast<int>(answer) > seen.bar_position) seen.bar_position = static_cast<int>(answer);
+    } else if (read_texts) {
+      answered = ask(child, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), answer);
+      if (answered) seen.texts += std::string(text) + "\n";
+    }
+    // Unanswered only counts while the window is still there (it may go while being asked).
+    if (!answered && IsWindow(child)) seen.always_answered = false;
+  }
+}
+
+LRESULT CALLBACK owner_proc(HWND w, UINT message, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, message, wp, lp); }
+
+}  // namespace
+
+// Without quiet mode and -n, a long extraction shows a progress window: owned by the caller's
+// window (centred on it, the owner disabled meanwhile) or, when the handle is no window, by none
+// (centred on the screen); named after the archive, with a bar that moves, answering messages
+// all along, never taking activation, and gone with the owner enabled again when the call returns.
+// Quiet mode and -n show none.
+TEST_F(Unlha32, ProgressWindowWhileALargeArchiveIsExtracted) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = owner_proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = "Unlha32TestOwner";
+  RegisterClassA(&wc);
+  const std::string archive = "大容量データ";
+  struct Case {
+    const char* label;
+    bool real_owner;
+    bool quiet_mode;
+    const char* switches;
+    bool window_expected;
+  } cases[] = {
+      {"owned by the caller's window", true, false, "-c", true},
+      {"a handle that is no window: no owner", false, false, "-c", true},
+      {"quiet mode", true, true, "-c", false},
+      {"-m keeps only message boxes away", true, false, "-mc", true},
+      {"-n", true, false, "-nc", false},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string dest = dest_ + "\\" + std::to_string(row++);
+    HWND owner = CreateWindowExA(0, wc.lpszClassName, "caller", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 40, 640, 480,
+                                 nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_TRUE(owner);
+    HWND given = c.real_owner ? owner : reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FFF0));
+    quiet_(c.quiet_mode ? 1 : 0);
+    ProgressSeen seen;
+    std::atomic<bool> done{false};
+    const DWORD thread = GetCurrentThreadId();
+    std::thread watcher([&] {
+      while (!done) {
+        if (HWND w = find_progress_window(thread)) look_at(w, c.real_owner ? owner : nullptr, seen);
+        Sleep(5);
+      }
+    });
+    char out[256] = {};
+    const std::string line = std::string("e ") + c.switches + " \"" + kFixtures + "\\" + archive + "\" \"" + dest + "\"";
+    const int result = command_(given, line.c_str(), out, sizeof out);
+    const bool gone = !seen.window || !IsWindow(seen.window);
+    done = true;
+    watcher.join();
+    EXPECT_EQ(0, result) << out;
+    EXPECT_EQ(ReadBytes(kFixtures + "\\big\\乱数.bin"), ReadBytes(dest + "\\乱数.bin"));
+    EXPECT_TRUE(gone) << "destroyed before the call returned";
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    if (!c.window_expected) {
+      EXPECT_EQ(nullptr, seen.window);
+    } else {
+      ASSERT_NE(nullptr, seen.window);
+      EXPECT_TRUE(seen.visible);
+      EXPECT_EQ(c.real_owner ? owner : nullptr, seen.owner);
+      RECT around;
+      if (c.real_owner)
+        GetWindowRect(owner, &around);
+      else
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &around, 0);
+      EXPECT_NEAR((around.left + around.right) / 2, (seen.rect.left + seen.rect.right) / 2, 2);
+      EXPECT_NEAR((around.top + around.bottom) / 2, (seen.rect.top + seen.rect.bottom) / 2, 2);
+      if (c.real_owner) EXPECT_TRUE(seen.owner_disabled);
+      EXPECT_TRUE(seen.never_foreground);
+      EXPECT_TRUE(seen.always_answered);
+      EXPECT_FALSE(seen.caption.empty());
+      EXPECT_NE(std::string::npos, seen.texts.find(archive + ".lzh")) << seen.texts;
+      EXPECT_TRUE(seen.has_bar);
+      EXPECT_GT(seen.bar_position, 0);
+    }
+    DestroyWindow(owner);
+  }
+}

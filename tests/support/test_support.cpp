@@ -2,12 +2,11 @@
 
 #include <direct.h>
 #include <io.h>
+#include <mbstring.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <stdexcept>
-
-#include "framework/mbstring.h"
 
 TempFolder::TempFolder()
 {
@@ -58,7 +57,9 @@ void RemoveTree(const std::string& path)
 {
     std::string dir = path;
     // Only a backslash of its own ends the path: 表 ends in the byte 0x5C too.
-    if (!dir.empty() && LastPathSeparator(dir) == dir.size() - 1)
+    const auto* text = reinterpret_cast<const unsigned char*>(dir.c_str());
+    const unsigned char* last = _mbsrchr(text, '\\');
+    if (last && last[1] == '\0')
         dir.pop_back();
     DWORD attrs = GetFileAttributesA(dir.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES)
