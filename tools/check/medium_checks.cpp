@@ -66,21 +66,25 @@ void CheckMediumFiles(CheckState& s)
             continue;
         }
         // START: one archive per kind, the kind's number appended to the name.
-        std::string missing;
+        std::string missing, keywordLines;
         int present = 0;
         for (int k : kinds) {
             const std::string name = e.Name + std::to_string(k) + ".lzh";
             want(e.Disk, name);
-            if (FindFile(folder, name))
+            if (FindFile(folder, name)) {
                 ++present;
-            else
-                missing += (missing.empty() ? "" : ", ") + Shown(name);
+                continue;
+            }
+            missing += (missing.empty() ? "" : ", ") + Shown(name);
+            if (k >= 1 && k <= 15)
+                keywordLines += (keywordLines.empty() ? "" : ", ") + std::to_string(27 + k);
         }
         if (present == 0)
             s.report.Error(where, OnDisk(s, e.Disk) + " に START 書庫が 1 つもありません (" + missing + ")");
         else if (!missing.empty())
-            s.report.Warning(where, OnDisk(s, e.Disk) + " に " + missing +
-                                        " がありません。キーワードが設定されているので、その種類のシステムでは START の展開で更新が止まります");
+            s.report.Warning(where, OnDisk(s, e.Disk) + " に " + missing + " がありません。その種類のシステム" +
+                                        (keywordLines.empty() ? std::string() : " (" + keywordLines + " 行目のキーワード)") +
+                                        "では START の展開で更新が止まります。使わない種類なら、そのキーワードがどのタイトルにも現れないことを確かめてください");
         // The disk prompt looks for the entry's name as written, before the kind is appended.
         want(e.Disk, EntryFileName(e));
         if (prompted && !FindFile(folder, EntryFileName(e)))

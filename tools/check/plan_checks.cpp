@@ -39,10 +39,14 @@ std::vector<int> ReachableKinds(const UpdatePlan& plan)
     std::vector<int> kinds;
     const bool null = plan.SettingsFileName == "NULL";
     if (!IsDremola(plan.SettingsFileName)) {
+        // The first keyword found wins: a keyword that holds an earlier one (the same text, or an
+        // empty one, which every title holds) is never the first found.
         for (int k = 1; k <= 15; ++k) {
-            kinds.push_back(k);
-            if (plan.TitleKeywords[k - 1].empty())
-                break;   // an empty keyword matches every title: the later ones are never reached
+            bool shadowed = false;
+            for (int j = 1; j < k && !shadowed; ++j)
+                shadowed = FindWhole(plan.TitleKeywords[k - 1], plan.TitleKeywords[j - 1]) != std::string::npos;
+            if (!shadowed)
+                kinds.push_back(k);
         }
     }
     if (null || IsDremola(plan.SettingsFileName)) {
@@ -88,8 +92,7 @@ void CheckPlanHeader(CheckState& s)
         std::string f[4];
         if (SplitEntryLine(r.RawLines[i], f) && AllDigits(f[0]) && AllDigits(f[1])) {
             s.report.Warning(Report::Line(i + 1),
-                             "書庫の行 " + Quoted(r.RawLines[i]) +
-                                 " のようですが見出し行 (1～42 行目) の中にあります。見出し行が足りないと書庫の行がキーワードなどとして読まれ、インストールされません");
+                             "書庫の行" + Quoted(r.RawLines[i]) + "のようですが見出し行 (1～42 行目) の中にあります。見出し行が足りないと書庫の行がキーワードなどとして読まれ、インストールされません");
             break;
         }
     }
@@ -101,18 +104,17 @@ void CheckPlanHeader(CheckState& s)
     if (settings.empty())
         s.report.Error(Report::Line(19), "設定ファイル名が空です。ファイル名 (corvik1.ini など) か NULL を書いてください");
     else if (settings != "NULL" && UpperAscii(settings) == "NULL")
-        s.report.Error(Report::Line(19), Quoted(settings) + " は NULL と見なされず、その名前の設定ファイルが探されます。大文字で NULL と書いてください");
+        s.report.Error(Report::Line(19), Quoted(settings) + "は NULL と見なされず、その名前の設定ファイルが探されます。大文字で NULL と書いてください");
 
     const int masterFlag = atoi(plan.MasterAdjustFlag.c_str());
     if (masterFlag == 1 && settings != "NULL" && UpperAscii(settings) != "CORVIK1.INI" && !settings.empty())
         s.report.Warning(Report::Line(18),
-                         "マスタ変換 (1) ですが、19 行目の設定ファイルは " + Quoted(settings) +
-                             " です。マスタは 19 行目にかかわらず corvik1.ini の [DIR] MASTER のフォルダから探されます");
+                         "マスタ変換 (1) ですが、19 行目の設定ファイルは" + Quoted(settings) + "です。マスタは 19 行目にかかわらず corvik1.ini の [DIR] MASTER のフォルダから探されます");
 
     const std::string& category = plan.SystemCategory;
     const int cat = atoi(category.c_str());
     if (!category.empty() && (cat < 0 || cat > 4 || !AllDigits(category)))
-        s.report.Warning(Report::Line(20), Quoted(category) + " はどの種別キーにも当たりません (1 電気、2 水道、3 設備、4 建築)");
+        s.report.Warning(Report::Line(20), Quoted(category) + "はどの種別キーにも当たりません (1 電気、2 水道、3 設備、4 建築)");
 
     // Tabs of lines 26 and 27: each tab and the byte after it become a line break.
     for (int line = 26; line <= 27 && line <= r.LinesInFile; ++line) {
@@ -129,11 +131,9 @@ void CheckPlanHeader(CheckState& s)
                 const size_t m = lha::sjis_char_length(text, i + 1);
                 const std::string lost = text.substr(i + 1, m);
                 if (m == 2)
-                    s.report.Error(Report::Line(line), "タブの直後の全角文字 " + Quoted(lost) +
-                                                           " は 1 バイト目が改行に置き換わり、文字化けします。タブの後に半角空白を入れてください");
+                    s.report.Error(Report::Line(line), "タブの直後の全角文字" + Quoted(lost) + "は 1 バイト目が改行に置き換わり、文字化けします。タブの後に半角空白を入れてください");
                 else
-                    s.report.Warning(Report::Line(line), "タブの直後の文字 " + Quoted(lost) +
-                                                             " は改行に置き換わって消えます。タブの後に半角空白を入れてください");
+                    s.report.Warning(Report::Line(line), "タブの直後の文字" + Quoted(lost) + "は改行に置き換わって消えます。タブの後に半角空白を入れてください");
             }
             i += 1 + (i + 1 < text.size() ? 1 : 0);
         }
@@ -161,8 +161,7 @@ void CheckEntries(CheckState& s)
     const PlanReading& r = s.reading;
     if (r.Status == PlanStatus::BadLine) {
         s.report.Error(Report::Line(r.BadLine),
-                       Quoted(r.RawLines[r.BadLine - 1]) +
-                           " は書庫の行になっていません (ディスク,種類,名前,展開先 の 4 項目)。プログラムはこの計画を起動時に拒否します");
+                       Quoted(r.RawLines[r.BadLine - 1]) + "は書庫の行になっていません (ディスク,種類,名前,展開先 の 4 項目)。プログラムはこの計画を起動時に拒否します");
         return;
     }
     const auto& entries = r.Plan.Entries;
@@ -188,9 +187,9 @@ void CheckEntries(CheckState& s)
                 s.report.Error(where, "書庫名 " + Shown(e.Name) + " に拡張子 .lzh を付けないでください (プログラムが .lzh を付けるので " +
                                           Shown(e.Name) + ".lzh を探し続けます)");
         } else if (!EndsWithSeparator(e.Destination)) {
-            s.report.Error(where, "単独ファイルの展開先 " + Quoted(e.Destination) + " が \\ で終わっていません。ファイルは " +
+            s.report.Error(where, "単独ファイルの展開先" + Quoted(e.Destination) + "が \\ で終わっていません。ファイルは " +
                                       Shown(e.Destination + FileNameOf(e.Name)) + " としてシステムのフォルダに置かれます。" +
-                                      Quoted(e.Destination + "\\") + " と書いてください");
+                                      Quoted(e.Destination + "\\") + "と書いてください");
         }
     }
     int expected = 1;
