@@ -32,3 +32,32 @@ Fn LhaEntryPoint(HMODULE library, LhaOrdinal ordinal)
 {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, MAKEINTRESOURCEA(ordinal))));
 }
+
+// Work files. The library writes each member to a work file beside its target and renames it into
+// place; the program rewrites its own files the same way. Every such work file is named
+// kWorkFilePrefix + 1 to 4 hex digits + kWorkFileSuffix ("~TVR01A3.TMP"), so that one left behind
+// by a killed process is recognised and removed by a later run in the folders it writes to.
+constexpr char kWorkFilePrefix[] = "~TVR";
+constexpr char kWorkFileSuffix[] = ".TMP";
+
+// True when a file name (without folder) has the work-file pattern, whatever its case.
+inline bool IsWorkFileName(const char* name)
+{
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    const size_t prefix = sizeof kWorkFilePrefix - 1, suffix = sizeof kWorkFileSuffix - 1;
+    size_t n = 0;
+    while (name[n])
+        ++n;
+    if (n < prefix + 1 + suffix || n > prefix + 4 + suffix)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        const char c = upper(name[i]);
+        const bool ok = i < prefix ? c == kWorkFilePrefix[i]
+                        : i >= n - suffix ? c == kWorkFileSuffix[i - (n - suffix)]
+                                          : isHex(c);
+        if (!ok)
+            return false;
+    }
+    return true;
+}

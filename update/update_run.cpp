@@ -6,6 +6,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "framework/mbstring.h"
 #include "framework/profile.h"
 #include "master/master.h"
+#include "update/preflight.h"
+#include "update/safe_write.h"
 #include "unlha32/unlha32_api.h"
 
 std::string& ReplaceAllInPlace(std::string& text, const std::string& search, const std::string& replacement)
@@ -130,12 +133,33 @@ bool Exists(const std::string& path) { return _access(path.c_str(), 0) == 0; }
 
 bool IsStartArchive(const PlanEntry& entry) { return entry.IsArchive() && FileTitleOf(entry.Name) == "START"; }
 
+// The START archive of a kind: its number appended to the name ("START3", "START99").
+std::string StartArchiveName(const std::string& name, int kind)
+{
+    if ((kind >= MakerOneKind && kind <= LastTitleKind) || kind == OtherMakerKind)
+        return name + std::to_string(kind);
+    return name;
+}
+
+const char* const kCancelled = "ｱｯﾌﾟﾃﾞｲﾄを取消しました。";
+const char* const kIncomplete =
+    "更新は完了していません。システムは一部だけ更新された状態です。\nもう一度この更新を実行してください。";
+
 // One update run on the view's plan and target folder, step by step in the order the run takes them.
 class UpdateRunner {
 public:
     explicit UpdateRunner(CTovrinView& view) : view_(view), wait_(view), systemFolder_(view.TargetFolder) {}
 
     RunResult Run()
+    {
+        const RunResult result = Steps();
+        if (result == RunResult::EndedPartly)
+            Tell(kIncomplete, "確認");
+        return result;
+    }
+
+private:
+    RunResult Steps()
     {
         if (!ChooseSettingsFile()) {
             Tell("ｲﾝｽﾄｰﾙ先ﾌｫﾙﾀﾞが正しくないと思われます。", "エラー");
@@ -146,23 +170,19 @@ public:
             return RunResult::Refused;
         }
         settingsPath_ = systemFolder_ + view_.SettingsFileName;
-        if (!LoadArchiveLibrary())
+        if (!LoadArchiveLibrary() || !CheckBeforeWriting(currentDisk_))
             return RunResult::EndedUntouched;
         for (PlanEntry& entry : view_.Entries) {
-            if (!BringDiskIn(entry)) {
-                Tell("ｱｯﾌﾟﾃﾞｲﾄを取消しました。", "確認");
-                return Ended();
-            }
-            if (!InstallEntry(entry))
+            if (!BringDiskIn(entry) || !InstallEntry(entry))
                 return Ended();
         }
-        StampSettingsFile();
+        if (!StampSettingsFile())
+            return Ended();
         ConvertMasters();
         Tell("システムは正常に更新されました。", "確認");
         return RunResult::Completed;
     }
 
-private:
     // A message box owned by the view; the answer.
     int Tell(const std::string& text, const char* caption, UINT type = MB_OK)
     {
@@ -216,8 +236,83 @@ private:
         return true;
     }
 
+    // The entry's file is on the medium in the drive now: every entry of a folder medium, and on
+    // floppies the entries of the disk that was asked for last.
+    bool OnDiskInDrive(const PlanEntry& entry, int disk) const { return !removable_ || entry.Disk == disk; }
+
+    std::string ArchivePath(const PlanEntry& entry) const
+    {
+        const std::string name = IsStartArchive(entry) ? StartArchiveName(entry.Name, view_.SystemKind) : entry.Name;
+        return SourceDir + name + ".lzh";
+    }
+
+    // Before the first write of the run (disk 1) and of each later disk: what this disk's entries
+    // will replace must not be held by another program, and the target drive must have room. On the
+    // first check also the settings file, every single file's target and the material masters.
+    // False when the user gives up (nothing more is written).
+    bool CheckBeforeWriting(int disk)
+    {
+        WriteForecast forecast;
+        const bool first = !checkedOnce_;
+        if (first) {
+            forecast.Targets.push_back(settingsPath_);
+            for (const PlanEntry& entry : view_.Entries)
+                if (!entry.IsArchive())
+                    forecast.Targets.push_back(systemFolder_ + entry.Destination + FileNameOf(entry.Name));
+            if (atoi(view_.MasterAdjustFlag.c_str()) == 1)
+                ForecastMasters(forecast);
+        }
+        for (const PlanEntry& entry : view_.Entries) {
+            if (!OnDiskInDrive(entry, disk))
+                continue;
+            const std::string destination = systemFolder_ + entry.Destination;
+            if (entry.IsArchive())
+                ForecastArchive(ArchivePath(entry), destination, forecast);
+            else
+                ForecastFile(SourceDir + entry.Name, destination + FileNameOf(entry.Name), forecast);
+        }
+        checkedOnce_ = true;
+
+        for (std::string held; !(held = FirstFileInUse(forecast.Targets)).empty();) {
+            if (Tell(held + "が使用中です。建築設備積算システムを終了してから［再試行］を押してください。", "確認",
+                     MB_RETRYCANCEL) != IDRETRY) {
+                Tell(kCancelled, "確認");
+                return false;
+            }
+        }
+        uint64_t freeBytes = 0;
+        if (FreeBytesOfDrive(systemFolder_, freeBytes) && forecast.Bytes > freeBytes) {
+            Tell("インストール先のドライブの空き容量が足りません。\n必要な容量：" + FormatBytes(forecast.Bytes) +
+                     "\n空き容量：" + FormatBytes(freeBytes) + "\n空き容量を増やしてから、もう一度更新してください。",
+                 "確認");
+            return false;
+        }
+        return true;
+    }
+
+    // The material masters: each is held open by the estimating system while it runs, and they are
+    // rewritten one at a time, so the largest needs room once more.
+    void ForecastMasters(WriteForecast& forecast) const
+    {
+        const std::string masterDir = ReadProfileText(systemFolder_ + "corvik1.ini", "DIR", "MASTER", "");
+        uint64_t largest = 0;
+        for (const char* sub : {"1\\", "21\\"}) {
+            std::vector<std::string> names;
+            const std::string folder = masterDir + sub;
+            FindMasterFiles(folder + "zai???-3.mst", names);
+            for (const std::string& name : names) {
+                forecast.Targets.push_back(folder + name);
+                WriteForecast one;
+                ForecastFile(folder + name, folder + name, one);
+                largest = std::max(largest, one.Bytes);
+            }
+        }
+        forecast.Bytes += largest;
+    }
+
     // Asks for the entry's disk when it lives on another one of a removable medium, until the
-    // entry's own file is there. False when the user cancels.
+    // entry's own file is there; then checks that disk before its first write. False when the user
+    // cancels or gives up.
     bool BringDiskIn(const PlanEntry& entry)
     {
         if (entry.Disk == 1 || entry.Disk == currentDisk_ || !removable_)
@@ -226,12 +321,19 @@ private:
         snprintf(prompt, sizeof prompt, "%d 枚目のｱｯﾌﾟﾃﾞｲﾄFDをｾｯﾄしてください。", entry.Disk);
         // The archive for an archive entry, the file itself for a single file.
         const std::string probe = SourceDir + entry.Name + (entry.IsArchive() ? ".lzh" : "");
-        do {
-            if (Tell(prompt, "確認", MB_OKCANCEL) != IDOK)
+        // After an answer that did not bring the file, the prompt says which file it looks for.
+        const std::string again =
+            std::string(prompt) + "\n（" + UpperAscii(FileNameOf(probe)) + " が見つかりません）";
+        for (bool first = true;; first = false) {
+            if (Tell(first ? prompt : again, "確認", MB_OKCANCEL) != IDOK) {
+                Tell(kCancelled, "確認");
                 return false;
-        } while (!Exists(probe));
+            }
+            if (Exists(probe))
+                break;
+        }
         currentDisk_ = entry.Disk;
-        return true;
+        return CheckBeforeWriting(currentDisk_);
     }
 
     bool InstallEntry(PlanEntry& entry)
@@ -241,21 +343,32 @@ private:
         return entry.IsArchive() ? ExtractArchive(entry, destination) : CopySingleFile(entry, destination);
     }
 
+    // Keys written into the settings file, all or none; a failure is told, naming the file.
+    bool Stamp(const std::vector<ProfileStamp>& stamps)
+    {
+        if (StampProfileFile(settingsPath_, stamps)) {
+            written_ = true;
+            return true;
+        }
+        Tell("設定ファイル " + settingsPath_ + " に書き込めませんでした。\nファイルが他のプログラムで使われていないか、ディスクに空きがあるか確認してください。",
+             "確認");
+        return false;
+    }
+
     // A START archive is the one for the identified kind (its number appended to the name), and
     // stamps the new version before it is extracted.
     bool ExtractArchive(PlanEntry& entry, const std::string& destination)
     {
         if (IsStartArchive(entry)) {
             const int kind = view_.SystemKind;
-            if ((kind >= MakerOneKind && kind <= LastTitleKind) || kind == OtherMakerKind)
-                entry.Name += std::to_string(kind);
-            if (!view_.NewVersion.empty() && kind <= LastTitleKind)
-                WritePrivateProfileStringA("SYSTEM", "Version", view_.NewVersion.c_str(), settingsPath_.c_str());
+            entry.Name = StartArchiveName(entry.Name, kind);
+            if (!view_.NewVersion.empty() && kind <= LastTitleKind && !Stamp({{"SYSTEM", "Version", view_.NewVersion}}))
+                return false;
         }
         const std::string command =
             "e -mcw" + windowsFolder_ + " \"" + SourceDir + entry.Name + "\" \"" + destination + "\"";
         char output[256] = {};
-        written_ = true;
+        written_ = true;   // a failing extraction may have put some members in place
         if (library_.RunCommand(view_.m_hWnd, command.c_str(), output, sizeof output) != 0) {
             output[sizeof output - 1] = '\0';
             Tell(output, "確認");
@@ -265,42 +378,40 @@ private:
     }
 
     // A single file replaces its target, which is left with normal attributes and the time stamps
-    // it had on the medium.
+    // it had on the medium; a failure leaves the old target whole.
     bool CopySingleFile(const PlanEntry& entry, const std::string& destination)
     {
         const std::string source = SourceDir + entry.Name;
         const std::string target = destination + FileNameOf(source);
-        written_ = true;
-        if (!CopyFileA(source.c_str(), target.c_str(), FALSE)) {
+        switch (CopyThroughWorkFile(source, target)) {
+        case CopyOutcome::Copied:
+            written_ = true;
+            return true;
+        case CopyOutcome::CopyFailed:
             Tell(target + "の更新に失敗しました。", "確認");
             return false;
-        }
-        CFileStatus status;
-        if (!CFile::GetStatus(target, status)) {
+        case CopyOutcome::AttributesFailed:
             Tell(target + "の属性更新に失敗しました。", "確認");
             return false;
         }
-        status.m_attribute = 0;
-        if (!CFile::SetStatus(target, status)) {
-            Tell(target + "の属性更新に失敗しました。", "確認");
-            return false;
-        }
-        return true;
+        return false;
     }
 
-    // The era, the new version in the title, and the system's category.
-    void StampSettingsFile()
+    // The era, the new version in the title, and the system's category, in one replacement of the
+    // settings file.
+    bool StampSettingsFile()
     {
-        WritePrivateProfileStringA("SYSTEM", "GENGOU", "令和", settingsPath_.c_str());
+        std::vector<ProfileStamp> stamps{{"SYSTEM", "GENGOU", "令和"}};
         if (!view_.NewVersion.empty()) {
             std::string title = ReadProfileText(settingsPath_, "SYSTEM", "TITLE", "");
             ReplaceAllInPlace(title, "8.0S", view_.NewVersion);
-            WritePrivateProfileStringA("SYSTEM", "TITLE", title.c_str(), settingsPath_.c_str());
+            stamps.push_back({"SYSTEM", "TITLE", title});
         }
         static const char* const categoryKeys[] = {"種別電気", "種別水道", "種別設備", "種別建築"};
         const int category = atoi(view_.SystemCategory.c_str());
         if (category >= 1 && category <= 4)
-            WritePrivateProfileStringA("SYSTEM", categoryKeys[category - 1], "1", settingsPath_.c_str());
+            stamps.push_back({"SYSTEM", categoryKeys[category - 1], "1"});
+        return Stamp(stamps);
     }
 
     // The material masters always come from corvik1.ini's folder setting, whatever the settings file.
@@ -323,6 +434,7 @@ private:
     ArchiveLibrary library_;
     bool removable_ = false;
     int currentDisk_ = 1;
+    bool checkedOnce_ = false;
     bool written_ = false;       // something on the installed system was (or may have been) changed
 };
 

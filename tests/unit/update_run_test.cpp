@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/plan.h"
 #include "app/tovrin_view.h"
+#include "framework/handle.h"
 #include "framework/profile.h"
 #include "message_box_user.h"
 #include "test_support.h"
@@ -17,6 +19,8 @@ namespace {
 
 using Seen = std::vector<std::string>;
 const char* const kSuccess = "確認: システムは正常に更新されました。";
+const char* const kIncomplete =
+    "確認: 更新は完了していません。システムは一部だけ更新された状態です。\nもう一度この更新を実行してください。";
 
 std::string Key(const std::string& ini, const char* key, const char* section = "SYSTEM")
 {
@@ -160,7 +164,7 @@ TEST_F(UpdateRunTest, FailedCopyEndsTheRunWithItsMessage)
 {
     AddEntry(1, 2, "MISSING.DAT", "");
     MessageBoxUser user;
-    EXPECT_EQ(RunResult::EndedPartly, view.UpdateRun());
+    EXPECT_EQ(RunResult::EndedUntouched, view.UpdateRun());
     // The installed files check appended a second backslash (no formater.exe): the path shows it.
     EXPECT_EQ(Seen{"確認: " + sys + "\\MISSING.DATの更新に失敗しました。"}, user.Seen());
     EXPECT_EQ("<none>", Key(sys + "corvik1.ini", "GENGOU"));
@@ -219,13 +223,143 @@ TEST_F(UpdateRunTest, DiskPromptsOnTheFloppyDrive)
     EXPECT_EQ(RunResult::EndedPartly, view.UpdateRun());
     insert(0);
     const std::string prompt2 = "確認: 2 枚目のｱｯﾌﾟﾃﾞｲﾄFDをｾｯﾄしてください。";
-    EXPECT_EQ((Seen{prompt2, prompt2, "確認: 3 枚目のｱｯﾌﾟﾃﾞｲﾄFDをｾｯﾄしてください。",
-                    "確認: ｱｯﾌﾟﾃﾞｲﾄを取消しました。"}),
+    // After an answer that did not bring the file, the prompt names the file it looks for; a
+    // cancel after disks 1 and 2 were installed says that the update is not complete.
+    EXPECT_EQ((Seen{prompt2, prompt2 + "\n（" + tag + "-2.DAT が見つかりません）",
+                    "確認: 3 枚目のｱｯﾌﾟﾃﾞｲﾄFDをｾｯﾄしてください。", "確認: ｱｯﾌﾟﾃﾞｲﾄを取消しました。", kIncomplete}),
               user.Seen());
     EXPECT_EQ("disk 1", ReadBytes(sys + tag + "-1.DAT"));
     EXPECT_EQ("disk 2", ReadBytes(sys + tag + "-2.DAT"));
     EXPECT_FALSE(PathExists(sys + tag + "-3.DAT"));
     EXPECT_EQ("<none>", Key(sys + "corvik1.ini", "GENGOU"));
+}
+
+// Everything under a folder, path to bytes: "byte-identical" for a whole installed system.
+std::map<std::string, std::string> Snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    WIN32_FIND_DATAA found;
+    UniqueFind search(FindFirstFileA((folder + "*").c_str(), &found));
+    if (!search)
+        return files;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            for (auto& [path, bytes] : Snapshot(folder + name + "\\"))
+                files[name + "\\" + path] = bytes;
+        } else {
+            files[name] = ReadBytes(folder + name);
+        }
+    } while (FindNextFileA(search.get(), &found));
+    return files;
+}
+
+// The estimating system holds its settings file (read sharing only) when the update starts:
+// the user is told to close it; 再試行 after it closed goes on, キャンセル touches nothing.
+TEST_F(UpdateRunTest, HeldSettingsFileAsksTheUserToCloseTheSystem)
+{
+    WriteBytes(medium + "NEW.TXT", "new");
+    AddEntry(1, 2, "NEW.TXT", "");
+    const std::string settings = sys + "corvik1.ini";
+    // The installed files check appended a second backslash (no formater.exe): the path shows it.
+    const std::string inUse = "確認: " + sys + "\\corvik1.iniが使用中です。建築設備積算システムを終了してから［再試行］を押してください。";
+    for (int answer : {IDCANCEL, IDRETRY}) {
+        SCOPED_TRACE(answer);
+        const auto before = Snapshot(sys);
+        UniqueFile held(CreateFileA(settings.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        MessageBoxUser user([&](const std::string&, const std::string& text) {
+            if (text.find("使用中") != std::string::npos && answer == IDRETRY)
+                held.close();   // the user closed the estimating system
+            return text.find("使用中") != std::string::npos ? answer : IDOK;
+        });
+        const RunResult result = view.UpdateRun();
+        held.close();
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(RunResult::EndedUntouched, result);
+            EXPECT_EQ((Seen{inUse, "確認: ｱｯﾌﾟﾃﾞｲﾄを取消しました。"}), user.Seen());
+            EXPECT_EQ(before, Snapshot(sys));
+        } else {
+            EXPECT_EQ(RunResult::Completed, result);
+            EXPECT_EQ((Seen{inUse, kSuccess}), user.Seen());
+            EXPECT_EQ("new", ReadBytes(sys + "NEW.TXT"));
+            EXPECT_EQ("令和", Key(settings, "GENGOU"));
+        }
+    }
+}
+
+// The settings file taken by another program while disks are swapped: the last stamps fail, the
+// user is told which file, the settings file stays as it was, and no success is claimed.
+TEST_F(UpdateRunTest, StampThatFailsIsToldAndLeavesTheSettingsFileWhole)
+{
+    ASSERT_EQ(UINT(DRIVE_REMOVABLE), GetDriveTypeA("A:\\"));
+    const std::string file = "S" + std::to_string(GetCurrentProcessId()) + ".DAT";
+    SourceDir = "A:";
+    AddEntry(2, 2, file, "");
+    view.NewVersion = "9.1S";
+    const std::string settings = sys + "corvik1.ini";
+    const std::string old = ReadBytes(settings);
+    UniqueFile held;
+    MessageBoxUser user([&](const std::string&, const std::string& text) {
+        if (text.rfind("2 枚目", 0) == 0) {
+            held.reset(CreateFileA(settings.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+            WriteBytes("A:\\" + file, "disk 2");
+        }
+        return IDOK;
+    });
+    EXPECT_EQ(RunResult::EndedPartly, view.UpdateRun());
+    held.close();
+    DeleteFileA(("A:\\" + file).c_str());
+    const Seen seen = user.Seen();
+    ASSERT_EQ(3u, seen.size());
+    EXPECT_EQ("確認: 設定ファイル " + sys + "\\corvik1.ini に書き込めませんでした。", seen[1].substr(0, seen[1].find('\n')));
+    EXPECT_EQ(kIncomplete, seen[2]);
+    EXPECT_EQ(old, ReadBytes(settings));
+    EXPECT_EQ("disk 2", ReadBytes(sys + file));
+}
+
+// The installed system on a 1 MB file system of its own (tests/unit/small-disk.sh, root only).
+class UpdateRunSmallDisk : public UpdateRunTest {
+protected:
+    void SetUp() override
+    {
+        UpdateRunTest::SetUp();
+        const char* mount = getenv("TOVRIN_SMALL_DISK");
+        std::string folder = mount ? "Z:" + std::string(mount) + "\\" : "";
+        for (char& c : folder)
+            if (c == '/') c = '\\';
+        ULARGE_INTEGER total{};
+        if (!mount || !GetDiskFreeSpaceExA(folder.c_str(), nullptr, &total, nullptr) || total.QuadPart > 4u << 20)
+            GTEST_SKIP() << "needs the small disk that tests/unit/small-disk.sh mounts as root";
+        small = folder + "SYS\\";
+        RemoveTree(small);
+        MakeInstalledSystem(small, "corvik1.ini");
+        view.TargetFolder = small;
+    }
+    void TearDown() override
+    {
+        if (!small.empty())
+            RemoveTree(small);
+    }
+    std::string small;
+};
+
+TEST_F(UpdateRunSmallDisk, TooLittleFreeSpaceIsToldBeforeAnythingIsWritten)
+{
+    WriteBytes(medium + "SMALL.TXT", "small");
+    WriteBytes(medium + "BIG.DAT", std::string(3 << 20, 'b'));
+    AddEntry(1, 2, "SMALL.TXT", "");
+    AddEntry(1, 2, "BIG.DAT", "");
+    const auto before = Snapshot(small);
+    MessageBoxUser user;
+    EXPECT_EQ(RunResult::EndedUntouched, view.UpdateRun());
+    const Seen seen = user.Seen();
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ(0u, seen[0].find("確認: インストール先のドライブの空き容量が足りません。\n必要な容量：3.0 MB\n空き容量："))
+        << seen[0];
+    EXPECT_EQ(before, Snapshot(small));
 }
 
 TEST(UpdateRunHelpers, ReplaceAllInPlace)

@@ -1,0 +1,37 @@
+// Files of the installed system rewritten without ever being damaged: each new content is written
+// in full to a work file beside the file (named in the work-file pattern of unlha32/unlha32_api.h),
+// flushed to the disk, and put in place with one replacing rename. A full disk, a file held by
+// another program, a refused rename or a killed process leave the old file whole; a work file left
+// by a killed process is removed by the next run that writes into its folder.
+#pragma once
+#include <string>
+#include <vector>
+
+// The folder part of a path, separator included ("" for a bare name).
+std::string FolderOf(const std::string& path);
+
+// Reserves a new, empty work file in the folder (ending in a separator, or "" for the current
+// folder) and returns its path; empty when none can be made.
+std::string NewWorkFile(const std::string& folder);
+
+// Removes the work files of the pattern that an earlier, interrupted run left in the folder.
+void RemoveStaleWorkFiles(const std::string& folder);
+
+// Flushes the work file to the disk and renames it over the target. On failure the work file is
+// removed and the target is as it was.
+bool PutInPlace(const std::string& work, const std::string& target);
+
+// One key written into a settings file.
+struct ProfileStamp {
+    const char* section;
+    const char* key;
+    std::string value;
+};
+
+// Writes the keys into a copy of the settings file and puts the copy in place: all of them or none.
+bool StampProfileFile(const std::string& path, const std::vector<ProfileStamp>& stamps);
+
+// Copies a single file over its target through a work file; the copy keeps the source's time
+// stamps and gets normal attributes. The result tells which part failed.
+enum class CopyOutcome { Copied, CopyFailed, AttributesFailed };
+CopyOutcome CopyThroughWorkFile(const std::string& source, const std::string& target);

@@ -1,0 +1,222 @@
+// The update log: stamped lines appended to TOVRIN.LOG, old runs dropped whole from its start.
+#include "update/update_log.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "framework/handle.h"
+#include "framework/mbstring.h"
+#include "lha/names.h"
+
+const char UpdateLog::kRunMarker[] = "==== 更新開始";
+const char UpdateLog::kFileName[] = "TOVRIN.LOG";
+
+namespace {
+
+// "YYYY-MM-DD HH:MM:SS ": the stamp every line starts with.
+const size_t kStampLength = 20;
+
+std::string WithBackslash(const std::string& folder)
+{
+    // A folder ending in 表 ends in the byte 0x5C too: only a separator of its own counts.
+    if (folder.empty() || LastPathSeparator(folder) == folder.size() - 1)
+        return folder;
+    return folder + "\\";
+}
+
+std::string FolderOf(const std::string& path)
+{
+    size_t sep = LastPathSeparator(path);
+    return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+}
+
+bool ReadWhole(HANDLE file, std::string& bytes)
+{
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size) || size.HighPart != 0)
+        return false;
+    bytes.resize(size.LowPart);
+    DWORD done = 0;
+    while (done < bytes.size()) {
+        DWORD got = 0;
+        if (!ReadFile(file, &bytes[done], static_cast<DWORD>(bytes.size() - done), &got, nullptr) || got == 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+bool WriteWhole(HANDLE file, const char* data, size_t size)
+{
+    while (size > 0) {
+        DWORD wrote = 0;
+        if (!WriteFile(file, data, static_cast<DWORD>(size), &wrote, nullptr) || wrote == 0)
+            return false;
+        data += wrote;
+        size -= wrote;
+    }
+    return true;
+}
+
+// Where the file's kept part starts: the first run start from which at most keepAtMost bytes
+// remain, or the end when even the newest run is too long.
+size_t FirstKeptRun(const std::string& bytes, size_t keepAtMost)
+{
+    const size_t markerLength = sizeof UpdateLog::kRunMarker - 1;
+    for (size_t line = 0; line < bytes.size();) {
+        if (bytes.size() - line <= keepAtMost && line + kStampLength + markerLength <= bytes.size() &&
+            bytes.compare(line + kStampLength, markerLength, UpdateLog::kRunMarker) == 0)
+            return line;
+        // A line feed is never the trail byte of a double-byte character.
+        size_t end = bytes.find('\n', line);
+        line = end == std::string::npos ? bytes.size() : end + 1;
+    }
+    return bytes.size();
+}
+
+// A work file of the project's pattern, ~TVRxxxx.TMP, made new in the folder.
+UniqueFile CreateWorkFile(const std::string& folder, std::string& workPath)
+{
+    static unsigned serial = GetTickCount() ^ (GetCurrentProcessId() << 4);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char name[16];
+        snprintf(name, sizeof name, "~TVR%04X.TMP", ++serial & 0xFFFFu);
+        workPath = folder + name;
+        UniqueFile file(CreateFileA(workPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file || GetLastError() != ERROR_FILE_EXISTS)
+            return file;
+    }
+    return UniqueFile();
+}
+
+// Drops whole runs from the start of the log until at most keepAtMost bytes remain. The rest is
+// written to a work file that then takes the log's place; on any failure the log stays as it was.
+void DropOldRuns(const std::string& path, size_t keepAtMost)
+{
+    std::string bytes;
+    {
+        UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        LARGE_INTEGER size;
+        if (!file || !GetFileSizeEx(file.get(), &size) || static_cast<ULONGLONG>(size.QuadPart) <= keepAtMost)
+            return;
+        if (!ReadWhole(file.get(), bytes))
+            return;
+    }
+    const size_t cut = FirstKeptRun(bytes, keepAtMost);
+    std::string workPath;
+    UniqueFile work = CreateWorkFile(FolderOf(path), workPath);
+    if (!work)
+        return;
+    bool ok = WriteWhole(work.get(), bytes.data() + cut, bytes.size() - cut);
+    if (!work.close())
+        ok = false;
+    if (!ok || !MoveFileExA(workPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        DeleteFileA(workPath.c_str());
+}
+
+void Append(const std::string& path, const std::string& bytes)
+{
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file || SetFilePointer(file.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER)
+        return;
+    WriteWhole(file.get(), bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+UpdateLog::UpdateLog(size_t limitBytes, const std::string& tempFolder) : limit_(limitBytes)
+{
+    try {
+        std::string folder = tempFolder;
+        if (folder.empty()) {
+            char buf[MAX_PATH + 1] = {};
+            DWORD n = GetTempPathA(sizeof buf, buf);
+            if (n > 0 && n < sizeof buf)
+                folder.assign(buf, n);
+        }
+        tempPath_ = WithBackslash(folder) + kFileName;
+        path_ = tempPath_;
+    } catch (...) {
+    }
+}
+
+std::string UpdateLog::OneLine(const std::string& text)
+{
+    std::string line;
+    bool pendingBreak = false;
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = lha::sjis_char_length(text, i);
+        if (length == 1 && (text[i] == '\r' || text[i] == '\n')) {
+            pendingBreak = true;
+        } else {
+            if (pendingBreak)
+                line += " / ";
+            pendingBreak = false;
+            line.append(text, i, length);
+        }
+        i += length;
+    }
+    return line;
+}
+
+std::string UpdateLog::Stamped(const std::string& text) const
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char stamp[32];
+    snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u ", now.wYear, now.wMonth, now.wDay, now.wHour,
+             now.wMinute, now.wSecond);
+    return stamp + OneLine(text) + "\r\n";
+}
+
+void UpdateLog::Write(const std::string& bytes, bool firstOfRun)
+{
+    if (firstOfRun) {
+        // Room for the run that starts: an eighth of the limit, and at least what comes now.
+        const size_t margin = limit_ / 8 + bytes.size();
+        DropOldRuns(path_, limit_ > margin ? limit_ - margin : 0);
+    }
+    Append(path_, bytes);
+}
+
+void UpdateLog::BeginRun(const std::string& text)
+{
+    try {
+        runLines_.clear();
+        path_ = tempPath_;
+        const std::string line = Stamped(std::string(kRunMarker) + " " + text);
+        runLines_.push_back(line);
+        Write(line, true);
+    } catch (...) {
+    }
+}
+
+void UpdateLog::UseFolder(const std::string& folder)
+{
+    try {
+        const std::string path = WithBackslash(folder) + kFileName;
+        if (lstrcmpiA(path.c_str(), path_.c_str()) == 0)
+            return;
+        path_ = path;
+        std::string lines;
+        for (const std::string& line : runLines_)
+            lines += line;
+        if (!lines.empty())
+            Write(lines, true);
+    } catch (...) {
+    }
+}
+
+void UpdateLog::Event(const std::string& text)
+{
+    try {
+        const std::string line = Stamped(text);
+        runLines_.push_back(line);
+        Write(line, false);
+    } catch (...) {
+    }
+}
