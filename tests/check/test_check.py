@@ -53,7 +53,7 @@ def disk_gap(m):
 
 
 def disk1_over_capacity(m):
-    m.write_file(1, "BIG.DAT", os.urandom(200 * 1024))
+    m.write_file(1, "BIG.DAT", os.urandom(1400 * 1024))
     m.entries.insert(2, "1,2,big.dat,data\\")
 
 
