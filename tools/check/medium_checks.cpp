@@ -15,6 +15,22 @@ std::string DiskPlace(const CheckState& s, int disk, const std::string& name)
     return "ディスク " + std::to_string(disk) + " " + name;
 }
 
+// Ascending numbers as "29, 31～42".
+std::string Ranges(const std::vector<int>& numbers)
+{
+    std::string out;
+    for (size_t i = 0; i < numbers.size();) {
+        size_t j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
+            ++j;
+        out += (out.empty() ? "" : ", ") + std::to_string(numbers[i]);
+        if (j > i)
+            out += (j == i + 1 ? ", " : "～") + std::to_string(numbers[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
 std::string OnDisk(const CheckState& s, int disk)
 {
     return s.medium.FolderMedium() ? std::string("媒体のフォルダ") : "ディスク " + std::to_string(disk);
@@ -66,7 +82,8 @@ void CheckMediumFiles(CheckState& s)
             continue;
         }
         // START: one archive per kind, the kind's number appended to the name.
-        std::string missing, keywordLines;
+        std::string missing;
+        std::vector<int> keywordLines;
         int present = 0;
         for (int k : kinds) {
             const std::string name = e.Name + std::to_string(k) + ".lzh";
@@ -77,13 +94,13 @@ void CheckMediumFiles(CheckState& s)
             }
             missing += (missing.empty() ? "" : ", ") + Shown(name);
             if (k >= 1 && k <= 15)
-                keywordLines += (keywordLines.empty() ? "" : ", ") + std::to_string(27 + k);
+                keywordLines.push_back(27 + k);
         }
         if (present == 0)
             s.report.Error(where, OnDisk(s, e.Disk) + " に START 書庫が 1 つもありません (" + missing + ")");
         else if (!missing.empty())
             s.report.Warning(where, OnDisk(s, e.Disk) + " に " + missing + " がありません。その種類のシステム" +
-                                        (keywordLines.empty() ? std::string() : " (" + keywordLines + " 行目のキーワード)") +
+                                        (keywordLines.empty() ? std::string() : " (" + Ranges(keywordLines) + " 行目のキーワード)") +
                                         "では START の展開で更新が止まります。使わない種類なら、そのキーワードがどのタイトルにも現れないことを確かめてください");
         // The disk prompt looks for the entry's name as written, before the kind is appended.
         want(e.Disk, EntryFileName(e));
