@@ -1,6 +1,7 @@
 // Start-up of the update program: the application object and its InitInstance.
 #include <windows.h>
 
+#include "app/exit_code.h"
 #include "app/main_frame.h"
 #include "app/plan.h"
 #include "app/tovrin_app.h"
@@ -10,6 +11,12 @@
 
 // The one application object; its name "Tovrin" comes from string AFX_IDS_APP_TITLE.
 CTovrinApp theApp;
+
+int CTovrinApp::ExitInstance()
+{
+    CWinApp::ExitInstance();
+    return static_cast<int>(ProgramExitCode);
+}
 
 BOOL CTovrinApp::InitInstance()
 {

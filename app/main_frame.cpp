@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/plan.h"
+#include "app/tovrin_view.h"
 #include "res/resource.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame)
@@ -10,7 +11,22 @@ IMPLEMENT_DYNCREATE(CMainFrame)
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_CREATE()
     ON_COMMAND(ID_FRAME_TITLE, OnFrameTitle)
+    ON_WM_CLOSE()
+    ON_WM_QUERYENDSESSION()
 END_MESSAGE_MAP()
+
+void CMainFrame::OnClose()
+{
+    auto* view = dynamic_cast<CTovrinView*>(m_pViewActive);
+    if (view == nullptr || view->MayCloseNow())
+        CFrameWnd::OnClose();
+}
+
+BOOL CMainFrame::OnQueryEndSession()
+{
+    auto* view = dynamic_cast<CTovrinView*>(m_pViewActive);
+    return view == nullptr || !view->IsRunning();
+}
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCTA& cs)
 {

@@ -13,6 +13,12 @@ protected:
     int OnCreate(LPCREATESTRUCTA lpcs);
     // ID_FRAME_TITLE: the window title becomes the first line of the plan file.
     void OnFrameTitle();
+    // WM_CLOSE from outside (task bar, task manager, log-off): while the update runs it is ignored;
+    // while a page is open the page ends and the program ends as 取消 would end it; otherwise the
+    // standard close.
+    void OnClose();
+    // WM_QUERYENDSESSION: no while the update runs.
+    BOOL OnQueryEndSession();
 
     DECLARE_MESSAGE_MAP()
 };

@@ -5,4 +5,6 @@
 class CTovrinApp : public CWinApp {
 public:
     BOOL InitInstance() override;
+    // Saves the framework's settings and returns ProgramExitCode.
+    int ExitInstance() override;
 };

@@ -3,11 +3,14 @@
 #include "app/tovrin_view.h"
 
 #include "app/confirm_dlg.h"
+#include "app/exit_code.h"
 #include "app/notice_dlg.h"
 #include "app/plan.h"
 #include "target/target_folder_dlg.h"
 #include "bitmap/bitmap.h"
 #include "res/resource.h"
+
+ExitCode ProgramExitCode = ExitCode::NothingChanged;
 
 IMPLEMENT_DYNCREATE(CTovrinView)
 
@@ -36,6 +39,56 @@ void CTovrinView::OnPaint()
     DrawBitmapFile(dc, rect, SourceDir + ViewPicture, SRCCOPY);
 }
 
+namespace {
+
+ExitCode ExitCodeOf(RunResult run)
+{
+    switch (run) {
+    case RunResult::Completed: return ExitCode::Updated;
+    case RunResult::EndedPartly: return ExitCode::PartlyUpdated;
+    case RunResult::Refused:
+    case RunResult::EndedUntouched: break;
+    }
+    return ExitCode::NothingChanged;
+}
+
+}  // namespace
+
+bool CTovrinView::MayCloseNow()
+{
+    if (m_running)
+        return false;
+    if (m_openPage != nullptr) {
+        // The page's own way out (the target page puts the medium's drive back on it).
+        m_closeRequested = true;
+        ::SendMessageA(m_openPage->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+        return false;
+    }
+    return true;
+}
+
+INT_PTR CTovrinView::ShowPage(CDialog& page)
+{
+    m_openPage = &page;
+    INT_PTR result = page.DoModal();
+    m_openPage = nullptr;
+    return result;
+}
+
+bool CTovrinView::ClosedWhilePageOpen()
+{
+    if (!m_closeRequested)
+        return false;
+    CloseFrame();
+    return true;
+}
+
+void CTovrinView::CloseFrame()
+{
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->PostMessage(WM_CLOSE);
+}
+
 bool CTovrinView::ReportUnreadPlan()
 {
     if (PlanReadStatus == PlanStatus::Read)
@@ -48,6 +101,7 @@ bool CTovrinView::ReportUnreadPlan()
         text = "更新情報ファイル " + path + " の " + std::to_string(PlanBadLine) +
                " 行目が正しくありません。";
     text += "\n更新を中止します。";
+    ProgramExitCode = ExitCode::PlanUnreadable;
     MessageBox(text.c_str(), "エラー", MB_OK);
     return true;
 }
@@ -55,23 +109,28 @@ bool CTovrinView::ReportUnreadPlan()
 void CTovrinView::OnWizardNotice()
 {
     if (ReportUnreadPlan()) {
-        GetParentFrame()->PostMessage(WM_CLOSE);
+        CloseFrame();
         return;
     }
     CNoticeDlg page;
     page.MasterAdjustFlag = MasterAdjustFlag;
     page.NoticeText = NoticeText;
     page.PictureFile = NoticePicture;
-    if (page.DoModal() == IDOK)
+    const INT_PTR result = ShowPage(page);
+    if (ClosedWhilePageOpen())
+        return;
+    if (result == IDOK)
         PostMessage(WM_COMMAND, ID_WIZARD_TARGET);
     else
-        GetParentFrame()->PostMessage(WM_CLOSE);
+        CloseFrame();
 }
 
 void CTovrinView::OnWizardTarget()
 {
     std::string folder = TargetFolder;
     int result = RunTargetPage(folder);
+    if (ClosedWhilePageOpen())
+        return;
     if (result == IDOK) {
         TargetFolder = folder;
         PostMessage(WM_COMMAND, ID_WIZARD_CONFIRM);
@@ -83,7 +142,7 @@ void CTovrinView::OnWizardTarget()
         PostMessage(WM_COMMAND, ID_WIZARD_NOTICE);
     } else {
         // A page that could not be made: nothing to go on with.
-        GetParentFrame()->PostMessage(WM_CLOSE);
+        CloseFrame();
     }
 }
 
@@ -95,7 +154,7 @@ int CTovrinView::RunTargetPage(std::string& folder)
     page.GuideText = GuideText;
     page.Folder = folder;
     page.PictureFile = TargetPicture;
-    int result = static_cast<int>(page.DoModal());
+    int result = static_cast<int>(ShowPage(page));
     if (result == IDOK)
         folder = page.Folder;
     return result;
@@ -106,11 +165,18 @@ void CTovrinView::OnWizardConfirm()
     CConfirmDlg page;
     page.Folder = TargetFolder;
     page.PictureFile = ConfirmPicture;
-    if (page.DoModal() == IDOK) {
-        if (UpdateRun() == RunResult::Refused)
+    const INT_PTR result = ShowPage(page);
+    if (ClosedWhilePageOpen())
+        return;
+    if (result == IDOK) {
+        m_running = true;
+        const RunResult run = UpdateRun();
+        m_running = false;
+        ProgramExitCode = ExitCodeOf(run);
+        if (run == RunResult::Refused)
             PostMessage(WM_COMMAND, ID_WIZARD_TARGET);
         else
-            GetParentFrame()->PostMessage(WM_CLOSE);
+            CloseFrame();
     } else {
         // 戻る, Esc, or a page that could not be made: back to the target folder page.
         PostMessage(WM_COMMAND, ID_WIZARD_TARGET);

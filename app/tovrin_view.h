@@ -62,11 +62,29 @@ protected:
     // ID_WIZARD_TARGET.
     void OnWizardConfirm();
 
+public:
+    // A close request from outside: false while the update runs (ignored), and while a page is
+    // open (the page ends, and the wizard then ends the program); true when the frame may close.
+    bool MayCloseNow();
+    bool IsRunning() const { return m_running; }
+
+protected:
+    // Runs a page; while it is open a close request ends it.
+    INT_PTR ShowPage(CDialog& page);
+    // After a page: true when a close request came while it was open (the frame is then closed).
+    bool ClosedWhilePageOpen();
+    // Asks the frame to close, if there still is one.
+    void CloseFrame();
+
     // Shows the target folder page with the plan and folder; the page's result (IDOK, IDC_BACK,
     // IDCANCEL, -1). On IDOK folder holds the page's folder.
     int RunTargetPage(std::string& folder);
     // When the last ReadPlan failed: tells the user (caption エラー) and returns true.
     bool ReportUnreadPlan();
+
+    CDialog* m_openPage = nullptr;
+    bool m_running = false;
+    bool m_closeRequested = false;
 
     DECLARE_MESSAGE_MAP()
 };

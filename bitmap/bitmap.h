@@ -18,7 +18,8 @@ int DrawBitmapFile(HDC dc, const RECT& rect, const std::string& path, DWORD rop)
 // (biClrUsed entries of blue, green, red, reserved) and biSizeImage bytes of pixel data, which start
 // pixelOffset bytes into the block. Returns 1 when everything was read, else 0. Pictures the system
 // could not draw safely from the block (core headers, unknown formats, absurd sizes, data that is
-// not all in the file) are refused before anything is allocated for them.
+// not all in the file) are refused before anything is allocated for them, by the rules of
+// CheckBmpHeader (bitmap/bmp_rules.h).
 int LoadBitmapFile(const std::string& path, HGLOBAL& block, WORD& pixelOffset);
 
 // A logical palette made from the colour table that follows the information header `header` (as

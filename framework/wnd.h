@@ -67,6 +67,11 @@ LRESULT CallCreate(CCmdTarget* t, WPARAM, LPARAM lParam)
     return (static_cast<T*>(t)->*F)(reinterpret_cast<LPCREATESTRUCTA>(lParam));
 }
 template <class T, auto F>
+LRESULT CallBool(CCmdTarget* t, WPARAM, LPARAM)
+{
+    return (static_cast<T*>(t)->*F)() ? TRUE : FALSE;
+}
+template <class T, auto F>
 LRESULT CallSize(CCmdTarget* t, WPARAM wParam, LPARAM lParam)
 {
     (static_cast<T*>(t)->*F)(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
@@ -101,6 +106,9 @@ protected:                                                      \
 #define ON_WM_PAINT()   {WM_PAINT, 0, 0, &afx::CallVoid<ThisClass, &ThisClass::OnPaint>},
 // void OnClose()
 #define ON_WM_CLOSE()   {WM_CLOSE, 0, 0, &afx::CallVoid<ThisClass, &ThisClass::OnClose>},
+// BOOL OnQueryEndSession(): FALSE keeps the session (and the program) going
+#define ON_WM_QUERYENDSESSION() \
+    {WM_QUERYENDSESSION, 0, 0, &afx::CallBool<ThisClass, &ThisClass::OnQueryEndSession>},
 // void OnDestroy()
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, &afx::CallVoid<ThisClass, &ThisClass::OnDestroy>},
 // void OnSize(UINT type, int cx, int cy)

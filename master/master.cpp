@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "framework/handle.h"
 #include "framework/profile.h"
 #include "master/master_text.h"
 
@@ -11,26 +12,29 @@ namespace {
 // "zai???-3.mst", written in two pieces so that no compiler reads "??-" as a trigraph.
 const char kMasterPattern[] = "zai???" "-3.mst";
 
-// Rewrites one master through the work file, then puts the work file in the master's place with
-// one replacing rename. On any failure the master keeps its old content and the work file is gone.
+// Rewrites one master through the work file, flushes it to disk, then puts it in the master's place
+// with one replacing rename. On any failure the master keeps its old content and the work file is
+// gone.
 int ConvertMasterFile(const std::string& master, const std::string& work, LineRule rule,
                       MasterTextRewriter& rewriter)
 {
     // Read and write access, as the conversion needs: a master that is missing, read-only or held
     // by another program is not converted. Others may go on reading it, not writing.
-    HANDLE in = CreateFileA(master.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (in == INVALID_HANDLE_VALUE)
+    UniqueFile in(CreateFileA(master.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!in)
         return 0;
-    HANDLE out = CreateFileA(work.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (out == INVALID_HANDLE_VALUE) {
-        CloseHandle(in);
+    UniqueFile out(CreateFileA(work.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!out)
         return 0;   // not created: there is nothing of ours to remove
-    }
-    bool ok = rewriter.Rewrite(in, out, rule) == 1;
-    CloseHandle(in);
-    if (!CloseHandle(out))
+    bool ok = rewriter.Rewrite(in.get(), out.get(), rule) == 1;
+    // The new content reaches the disk before it takes the master's name, so that a power cut
+    // right after the update never leaves a master name with no data behind it.
+    if (ok && !FlushFileBuffers(out.get()))
+        ok = false;
+    in.reset();
+    if (!out.close())
         ok = false;
     if (ok && !MoveFileExA(work.c_str(), master.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -40,25 +44,57 @@ int ConvertMasterFile(const std::string& master, const std::string& work, LineRu
     return ok ? 1 : 0;
 }
 
-// MasterDir + "1\", and then, only when that one was converted, MasterDir + "21\".
-int ConvertMaterial(const std::string& settingsPath, int (*convertFolder)(const std::string&))
+// Converts the listed masters of one folder in order, calling oneDone after each. 1 when all were
+// converted; the loop ends at the first that was not: the rest of the folder is left as it is.
+int ConvertListedMasters(const std::string& folder, const std::vector<std::string>& names,
+                         LineRule rule, const std::function<void()>& oneDone)
+{
+    const std::string work = folder + "temp.mst";
+    MasterTextRewriter rewriter;
+    for (const std::string& name : names) {
+        if (ConvertMasterFile(folder + name, work, rule, rewriter) != 1)
+            return 0;
+        if (oneDone)
+            oneDone();
+    }
+    return 1;
+}
+
+// MasterDir + "1\", and then, only when that one was converted, MasterDir + "21\". The masters of
+// both are listed first, for the total that progress reports; "21\" is not touched before all of
+// "1\" is converted.
+int ConvertMaterial(const std::string& settingsPath, LineRule rule, const MasterProgress& progress)
 {
     const std::string masterDir = ReadProfileText(settingsPath, "DIR", "MASTER", "");
-    int result = convertFolder(masterDir + "1\\");
-    if (result == 1)
-        result = convertFolder(masterDir + "21\\");
-    return result;
+    const std::string first = masterDir + "1\\", second = masterDir + "21\\";
+    std::vector<std::string> firstNames, secondNames;
+    if (FindMasterFiles(first + kMasterPattern, firstNames) != 1)
+        return 0;
+    const bool secondListed = FindMasterFiles(second + kMasterPattern, secondNames) == 1;
+
+    const int total = static_cast<int>(firstNames.size() + secondNames.size());
+    int done = 0;
+    std::function<void()> oneDone;
+    if (progress) {
+        progress(0, total);
+        oneDone = [&] { progress(++done, total); };
+    }
+    if (ConvertListedMasters(first, firstNames, rule, oneDone) != 1)
+        return 0;
+    if (!secondListed)
+        return 0;   // a folder that could not be searched is not converted
+    return ConvertListedMasters(second, secondNames, rule, oneDone);
 }
 }  // namespace
 
-int ConvertMaterialSizes(const std::string& settingsPath)
+int ConvertMaterialSizes(const std::string& settingsPath, const MasterProgress& progress)
 {
-    return ConvertMaterial(settingsPath, ConvertSizeFolder);
+    return ConvertMaterial(settingsPath, ApplySizeRule, progress);
 }
 
-int ConvertMaterialTypes(const std::string& settingsPath)
+int ConvertMaterialTypes(const std::string& settingsPath, const MasterProgress& progress)
 {
-    return ConvertMaterial(settingsPath, ConvertTypeFolder);
+    return ConvertMaterial(settingsPath, ApplyTypeRule, progress);
 }
 
 int ConvertSizeFolder(const std::string& folder) { return ConvertMasterFolder(folder, ApplySizeRule); }
@@ -71,21 +107,15 @@ int ConvertMasterFolder(const std::string& folder, LineRule rule)
     std::vector<std::string> names;
     if (FindMasterFiles(folder + kMasterPattern, names) != 1)
         return 0;
-    const std::string work = folder + "temp.mst";
-    MasterTextRewriter rewriter;
-    for (const std::string& name : names) {
-        if (ConvertMasterFile(folder + name, work, rule, rewriter) != 1)
-            return 0;   // the rest of the folder is left as it is
-    }
-    return 1;
+    return ConvertListedMasters(folder, names, rule, nullptr);
 }
 
 int FindMasterFiles(const std::string& pattern, std::vector<std::string>& names)
 {
     names.clear();
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
+    UniqueFind search(FindFirstFileA(pattern.c_str(), &found));
+    if (!search) {
         switch (GetLastError()) {
         case ERROR_FILE_NOT_FOUND:     // nothing matches
         case ERROR_NO_MORE_FILES:
@@ -101,8 +131,6 @@ int FindMasterFiles(const std::string& pattern, std::vector<std::string>& names)
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;                  // folders, "." and ".." among them, never count
         names.emplace_back(found.cFileName);
-    } while (FindNextFileA(search, &found));
-    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
-    FindClose(search);
-    return complete ? 1 : 0;
+    } while (FindNextFileA(search.get(), &found));
+    return GetLastError() == ERROR_NO_MORE_FILES ? 1 : 0;   // read before the search is closed
 }

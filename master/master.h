@@ -4,15 +4,23 @@
 // Results are 1 for success and 0 for failure; nothing here shows a message or throws.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
+// Progress of a conversion over its master files, for a status window: called once with
+// (0, total) before the first master is touched and once after each master converted with
+// (done, total). total is the number of masters found in both folders, done counts up from 1 to
+// it (short of it when the conversion stops at a failure).
+using MasterProgress = std::function<void(int done, int total)>;
+
 // The size conversion of the folders named by key "MASTER" of section "DIR" in the settings file
 // (SystemFolder + "corvik1.ini"). "21\" is converted only when "1\" was; the result is the last
-// folder's.
-int ConvertMaterialSizes(const std::string& settingsPath);
+// folder's. Both folders are searched before the first master is touched, so that progress knows
+// the total; when "1\" cannot be searched nothing is converted and progress is never called.
+int ConvertMaterialSizes(const std::string& settingsPath, const MasterProgress& progress = nullptr);
 // The type conversion, the same way.
-int ConvertMaterialTypes(const std::string& settingsPath);
+int ConvertMaterialTypes(const std::string& settingsPath, const MasterProgress& progress = nullptr);
 
 // One folder (its path ends in a backslash). 1 when every master file found was converted, or none
 // was found; 0 when one could not be converted (it could not be opened, the work file could not be

@@ -26,3 +26,7 @@
 #define ID_WIZARD_TARGET     102    // to the view: show the target folder page
 #define ID_WIZARD_CONFIRM    103    // to the view: show the confirmation page
 #define ID_FRAME_TITLE       104    // to the frame: title from plan line 1
+
+// The program's version, in its version resource and in the update log.
+#define TOVRIN_VERSION_NUMBERS 1, 1, 0, 0
+#define TOVRIN_VERSION_TEXT    "1.1.0"

@@ -17,7 +17,10 @@
 #include "framework/handle.h"
 #include "framework/mbstring.h"
 #include "framework/profile.h"
+#include "app/status_window.h"
 #include "master/master.h"
+#include "res/resource.h"
+#include "update/update_log.h"
 #include "update/preflight.h"
 #include "update/safe_write.h"
 #include "unlha32/unlha32_api.h"
@@ -95,6 +98,28 @@ private:
     CCmdTarget& target_;
 };
 
+// The frame takes no input while the run works (the run lets messages through for repainting).
+class FrameDisabled {
+public:
+    explicit FrameDisabled(CWnd& view) : frame_(view.m_hWnd ? ::GetAncestor(view.m_hWnd, GA_ROOT) : nullptr)
+    {
+        if (frame_ && ::IsWindowEnabled(frame_))
+            ::EnableWindow(frame_, FALSE);
+        else
+            frame_ = nullptr;
+    }
+    ~FrameDisabled()
+    {
+        if (frame_)
+            ::EnableWindow(frame_, TRUE);
+    }
+    FrameDisabled(const FrameDisabled&) = delete;
+    FrameDisabled& operator=(const FrameDisabled&) = delete;
+
+private:
+    HWND frame_;
+};
+
 // The archive library, loaded when the run needs it and taken by ordinal only.
 class ArchiveLibrary {
 public:
@@ -152,9 +177,17 @@ public:
 
     RunResult Run()
     {
+        log_.BeginRun(std::string("Tovrin ") + TOVRIN_VERSION_TEXT + "  媒体 " + SourceDir + "  計画1行目 " +
+                      view_.UninstallNames[0] + "  新バージョン " + view_.NewVersion);
+        log_.Event("インストール先 " + view_.TargetFolder);
+        FrameDisabled frame(view_);
         const RunResult result = Steps();
+        status_.Hide();
         if (result == RunResult::EndedPartly)
             Tell(kIncomplete, "確認");
+        static const char* const endings[] = {"中止（フォルダを受け付けず、何も変更していません）", "成功",
+                                              "中止（何も変更していません）", "中止（一部だけ更新されています）"};
+        log_.Event(std::string("終了 ") + endings[static_cast<int>(result)]);
         return result;
     }
 
@@ -162,18 +195,27 @@ private:
     RunResult Steps()
     {
         if (!ChooseSettingsFile()) {
+            log_.Event("設定ファイルが見つかりません（" + view_.SettingsFileName + "）");
             Tell("ｲﾝｽﾄｰﾙ先ﾌｫﾙﾀﾞが正しくないと思われます。", "エラー");
             return RunResult::Refused;
         }
         if (!IdentifyTarget()) {
+            log_.Event("設定ファイル " + systemFolder_ + view_.SettingsFileName + "  更新できないシステム（種類 " +
+                       std::to_string(view_.SystemKind) + "）");
             Tell("このバージョンへの更新はできません。", "エラー");
             return RunResult::Refused;
         }
         settingsPath_ = systemFolder_ + view_.SettingsFileName;
+        log_.UseFolder(systemFolder_);
+        log_.Event("設定ファイル " + settingsPath_ + "  種類 " + std::to_string(view_.SystemKind));
         if (!LoadArchiveLibrary() || !CheckBeforeWriting(currentDisk_))
             return RunResult::EndedUntouched;
-        for (PlanEntry& entry : view_.Entries) {
-            if (!BringDiskIn(entry) || !InstallEntry(entry))
+        for (size_t i = 0; i < view_.Entries.size(); ++i) {
+            PlanEntry& entry = view_.Entries[i];
+            if (!BringDiskIn(entry))
+                return Ended();
+            ShowStep(entry, i);
+            if (!InstallEntry(entry))
                 return Ended();
         }
         if (!StampSettingsFile())
@@ -183,12 +225,34 @@ private:
         return RunResult::Completed;
     }
 
-    // A message box owned by the view; the answer.
+    // A message box owned by the view, noted in the log; the answer. The status window steps
+    // aside while it shows.
     int Tell(const std::string& text, const char* caption, UINT type = MB_OK)
     {
+        log_.Event(std::string("メッセージ ") + caption + ": " + text);
+        if (status_.Handle())
+            ::ShowWindow(status_.Handle(), SW_HIDE);
         int answer = ::MessageBoxA(view_.m_hWnd, text.c_str(), caption, type);
+        if (status_.Handle())
+            ::ShowWindow(status_.Handle(), SW_SHOWNOACTIVATE);
         wait_.Restore();
         return answer;
+    }
+
+    // The step in hand, in the status window: which disk and entry of how many.
+    void ShowStep(const PlanEntry& entry, size_t index)
+    {
+        if (!status_.Handle() && !status_.Show(view_.m_hWnd))
+            return;
+        int disks = 1;
+        for (const PlanEntry& e : view_.Entries)
+            disks = std::max(disks, e.Disk);
+        const std::string name = UpperAscii(FileNameOf(entry.Name)) + (entry.IsArchive() ? ".LZH" : "");
+        char text[512];
+        snprintf(text, sizeof text, "ディスク %d / %d　%s を%s（%u / %u）", std::max(entry.Disk, 1), disks, name.c_str(),
+                 entry.IsArchive() ? "展開しています" : "コピーしています", static_cast<unsigned>(index + 1),
+                 static_cast<unsigned>(view_.Entries.size()));
+        status_.SetText(text);
     }
 
     // How a run that stops before its end left the system.
@@ -340,16 +404,26 @@ private:
     {
         const std::string destination = systemFolder_ + entry.Destination;
         EnsureFolder(destination);
-        return entry.IsArchive() ? ExtractArchive(entry, destination) : CopySingleFile(entry, destination);
+        const bool ok = entry.IsArchive() ? ExtractArchive(entry, destination) : CopySingleFile(entry, destination);
+        log_.Event("ディスク " + std::to_string(entry.Disk) + "  種別 " + std::to_string(entry.Kind) + "  " + entry.Name +
+                   " → " + destination + "  " + (ok ? "成功" : "失敗"));
+        return ok;
     }
 
     // Keys written into the settings file, all or none; a failure is told, naming the file.
     bool Stamp(const std::vector<ProfileStamp>& stamps)
     {
+        std::vector<std::string> olds;
+        for (const ProfileStamp& stamp : stamps)
+            olds.push_back(ReadProfileText(settingsPath_, stamp.section, stamp.key, "（なし）"));
         if (StampProfileFile(settingsPath_, stamps)) {
             written_ = true;
+            for (size_t i = 0; i < stamps.size(); ++i)
+                log_.Event(std::string("設定 [") + stamps[i].section + "] " + stamps[i].key + " " + olds[i] + " → " +
+                           stamps[i].value);
             return true;
         }
+        log_.Event("設定ファイルの書き込みに失敗しました");
         Tell("設定ファイル " + settingsPath_ + " に書き込めませんでした。\nファイルが他のプログラムで使われていないか、ディスクに空きがあるか確認してください。",
              "確認");
         return false;
@@ -420,14 +494,22 @@ private:
         if (atoi(view_.MasterAdjustFlag.c_str()) != 1)
             return;
         const std::string masterSettings = systemFolder_ + "corvik1.ini";
-        if (ConvertMaterialSizes(masterSettings) == 0)
+        if (status_.Handle() || status_.Show(view_.m_hWnd))
+            status_.SetText("材料マスタを変換しています");
+        const bool sizes = ConvertMaterialSizes(masterSettings) != 0;
+        log_.Event(std::string("材料サイズ変換 ") + (sizes ? "成功" : "失敗"));
+        if (!sizes)
             Tell("材料ｻｲｽﾞ変換が正常に更新されませんでした。", "確認");
-        if (ConvertMaterialTypes(masterSettings) == 0)
+        const bool types = ConvertMaterialTypes(masterSettings) != 0;
+        log_.Event(std::string("材料タイプ変換 ") + (types ? "成功" : "失敗"));
+        if (!types)
             Tell("材料ﾀｲﾌﾟ変換が正常に更新されませんでした。", "確認");
     }
 
     CTovrinView& view_;
     RunWaitCursor wait_;
+    UpdateLog log_;
+    CStatusWindow status_;
     std::string systemFolder_;   // TargetFolder, completed by the checks
     std::string settingsPath_;
     std::string windowsFolder_;

@@ -4,17 +4,22 @@
 //   copy:  CopyFileA of every master onto its copy from the round before (content replaced, as
 //          the conversion replaces the master's),
 //   new:   CopyFileA of every master to a name that does not exist yet (for reference),
-//   repl:  CopyFileA of every master to "temp.mst" beside it and MoveFileExA of that over the
-//          master: the conversion's file work without its line work (for reference),
+//   repl:  CopyFileA of every master to "temp.mst" beside it, FlushFileBuffers of that and
+//          MoveFileExA of it over the master: the conversion's file work without its line work
+//          (for reference),
 //   sizes: ConvertMaterialSizes over the settings file,
 //   types: ConvertMaterialTypes over the settings file,
-// and prints the times and the ratios conversion / copy. Between the timed steps every file just
+// then restores the masters again and times both conversions once more with a progress callback
+// that does what the program's status window does (sizes+p, types+p; every other round the
+// conversions with the callback go first), and prints the times, the ratios conversion / copy and
+// the ratios with / without the callback. Between the timed steps every file just
 // written is flushed to disk (not timed), so that no step pays for the write-back of another.
 // The best round of each step counts (what the step costs when nothing else gets in its way, as in
 // bench/lha); the medians are printed beside them.
 //
 // usage: master_bench WORKFOLDER [MEGABYTES] [ROUNDS]      (WORKFOLDER ends in a backslash)
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/handle.h"
 #include "master/master.h"
 
 namespace {
@@ -73,13 +79,13 @@ std::string MakeMaster(size_t bytes, size_t& lines)
 
 bool WriteWhole(const std::string& path, const std::string& bytes)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file)
         return false;
     DWORD written = 0;
-    bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+    bool ok = WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
               written == bytes.size();
-    return CloseHandle(h) && ok;
+    return file.close() && ok;
 }
 
 double Now()
@@ -106,14 +112,13 @@ unsigned long long FolderBytes(const std::string& folder)
 {
     unsigned long long total = 0;
     WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder + "*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
+    UniqueFind search(FindFirstFileA((folder + "*").c_str(), &fd));
+    if (!search)
         return 0;
     do {
         if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             total += (static_cast<unsigned long long>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
+    } while (FindNextFileA(search.get(), &fd));
     return total;
 }
 
@@ -122,13 +127,9 @@ unsigned long long FolderBytes(const std::string& folder)
 bool Flush(const std::vector<std::string>& paths)
 {
     for (const std::string& path : paths) {
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            return false;
-        BOOL ok = FlushFileBuffers(h);
-        CloseHandle(h);
-        if (!ok)
+        UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!file || !FlushFileBuffers(file.get()))
             return false;
     }
     return true;
@@ -155,12 +156,12 @@ bool CopyAll(const std::vector<std::string>& from, const std::vector<std::string
 }
 
 // The conversion's file work without its line work: each master copied to "temp.mst" beside it,
-// which then replaces the master.
+// which is flushed to disk and then replaces the master.
 bool CopyAndReplace(const std::vector<std::string>& masters)
 {
     for (const std::string& master : masters) {
         const std::string work = master.substr(0, master.rfind('\\') + 1) + "temp.mst";
-        if (!CopyFileA(master.c_str(), work.c_str(), FALSE) ||
+        if (!CopyFileA(master.c_str(), work.c_str(), FALSE) || !Flush({work}) ||
             !MoveFileExA(work.c_str(), master.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             fprintf(stderr, "copy and replace of %s failed: %lu\n", master.c_str(), GetLastError());
             return false;
@@ -168,6 +169,64 @@ bool CopyAndReplace(const std::vector<std::string>& masters)
     }
     return true;
 }
+
+// A hidden status window as the program shows during the conversions: a line of text and a bar
+// over the master files. Update() formats the text, moves the bar and lets the window process its
+// messages, at most every 100 ms (the first and the last call always).
+class StatusWindow {
+public:
+    StatusWindow()
+    {
+        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&controls);
+        frame_ = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_CAPTION, 0, 0, 420, 90, nullptr,
+                                 nullptr, nullptr, nullptr);
+        text_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 400, 20, frame_,
+                                nullptr, nullptr, nullptr);
+        bar_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 10, 40, 400, 18, frame_,
+                               nullptr, nullptr, nullptr);
+    }
+    ~StatusWindow() { DestroyWindow(frame_); }
+    StatusWindow(const StatusWindow&) = delete;
+    StatusWindow& operator=(const StatusWindow&) = delete;
+    bool ok() const { return frame_ && text_ && bar_; }
+    int calls() const { return calls_; }
+    int updates() const { return updates_; }
+    double seconds() const { return seconds_; }   // spent in Update, all calls together
+
+    void Update(int done, int total)
+    {
+        const double start = Now();
+        ++calls_;
+        Show(done, total);
+        seconds_ += Now() - start;
+    }
+
+private:
+    void Show(int done, int total)
+    {
+        const DWORD now = GetTickCount();
+        if (done != 0 && done != total && now - last_ < 100)
+            return;
+        last_ = now;
+        ++updates_;
+        char text[96];
+        snprintf(text, sizeof text, "材料マスタを変換しています（%d / %d）", done, total);
+        SetWindowTextA(text_, text);
+        SendMessageA(bar_, PBM_SETRANGE32, 0, total);
+        SendMessageA(bar_, PBM_SETPOS, done, 0);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+
+    HWND frame_ = nullptr, text_ = nullptr, bar_ = nullptr;
+    DWORD last_ = 0;
+    int calls_ = 0, updates_ = 0;
+    double seconds_ = 0;
+};
 
 // Runs step, stores its wall time in seconds; its result.
 template <class Step>
@@ -234,26 +293,45 @@ int main(int argc, char** argv)
     if (!CopyAll(pristine, copies) || !Flush(pristine) || !Flush(copies))
         return 1;
 
-    std::vector<double> copy, fresher, replace, sizes, types;
-    printf("%5s %8s %8s %8s %8s %8s %8s %8s\n", "round", "copy s", "new s", "repl s", "sizes s",
-           "types s", "sizes/c", "types/c");
+    StatusWindow status;
+    if (!status.ok()) {
+        fprintf(stderr, "cannot make the status window\n");
+        return 1;
+    }
+    const MasterProgress progress = [&](int done, int total) { status.Update(done, total); };
+
+    std::vector<double> copy, fresher, replace, sizes, types, sizesP, typesP;
+    printf("%5s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "round", "copy s", "new s", "repl s",
+           "sizes s", "types s", "sizes+p", "types+p", "sizes/c", "types/c");
     for (int round = 1; round <= rounds; ++round) {
         // Not timed: the original masters back, no file of the new copies left, all on disk.
-        if (!CopyAll(pristine, masters) || !Flush(masters))
+        auto restore = [&] { return CopyAll(pristine, masters) && Flush(masters); };
+        if (!restore())
             return 1;
         for (const std::string& f : fresh)
             DeleteFileA(f.c_str());
 
-        double tCopy = 0, tNew = 0, tRepl = 0, tSizes = 0, tTypes = 0;
+        double tCopy = 0, tNew = 0, tRepl = 0, tSizes = 0, tTypes = 0, tSizesP = 0, tTypesP = 0;
         int sizesResult = 0, typesResult = 0;
+        // Both conversions, one after the other on the original masters, as the update runs them.
+        auto conversions = [&](const MasterProgress& report, double& tS, double& tT) {
+            return restore() &&
+                   Timed([&] { return (sizesResult = ConvertMaterialSizes(settings, report)) == 1; },
+                         tS) &&
+                   Flush(masters) &&
+                   Timed([&] { return (typesResult = ConvertMaterialTypes(settings, report)) == 1; },
+                         tT) &&
+                   Flush(masters);
+        };
+        const bool progressFirst = round % 2 == 0;
         const bool ok =
             Timed([&] { return CopyAll(masters, copies); }, tCopy) && Flush(copies) &&
             Timed([&] { return CopyAll(masters, fresh); }, tNew) && Flush(fresh) &&
             Timed([&] { return CopyAndReplace(masters); }, tRepl) && Flush(masters) &&
-            Timed([&] { return (sizesResult = ConvertMaterialSizes(settings)) == 1; }, tSizes) &&
-            Flush(masters) &&
-            Timed([&] { return (typesResult = ConvertMaterialTypes(settings)) == 1; }, tTypes) &&
-            Flush(masters);
+            (progressFirst ? conversions(progress, tSizesP, tTypesP) &&
+                                 conversions(nullptr, tSizes, tTypes)
+                           : conversions(nullptr, tSizes, tTypes) &&
+                                 conversions(progress, tSizesP, tTypesP));
         if (!ok) {
             fprintf(stderr, "round %d failed (conversions: sizes %d, types %d)\n", round, sizesResult,
                     typesResult);
@@ -264,8 +342,10 @@ int main(int argc, char** argv)
         replace.push_back(tRepl);
         sizes.push_back(tSizes);
         types.push_back(tTypes);
-        printf("%5d %8.3f %8.3f %8.3f %8.3f %8.3f %7.2fx %7.2fx\n", round, tCopy, tNew, tRepl, tSizes,
-               tTypes, tSizes / tCopy, tTypes / tCopy);
+        sizesP.push_back(tSizesP);
+        typesP.push_back(tTypesP);
+        printf("%5d %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %7.2fx %7.2fx\n", round, tCopy, tNew,
+               tRepl, tSizes, tTypes, tSizesP, tTypesP, tSizes / tCopy, tTypes / tCopy);
     }
     unsigned long long after = FolderBytes(masterDir + "1\\") + FolderBytes(masterDir + "21\\");
     printf("converted set: %.1f MB (%.0f bytes fewer: one per selected record)\n", after / 1048576.0,
@@ -284,5 +364,16 @@ int main(int argc, char** argv)
            s / r, t / r, Median(sizes) / Median(replace), Median(types) / Median(replace));
     printf("goal: each conversion within 1.50x of the copy (best rounds): %s\n",
            s / c <= 1.5 && t / c <= 1.5 ? "met" : "NOT met");
+    const double sp = Best(sizesP), tp = Best(typesP);
+    printf("with progress / without:              sizes %.3fx, types %.3fx   (medians %.3fx, %.3fx)\n",
+           sp / s, tp / t, Median(sizesP) / Median(sizes), Median(typesP) / Median(types));
+    double withProgress = 0;
+    for (size_t i = 0; i < sizesP.size(); ++i)
+        withProgress += sizesP[i] + typesP[i];
+    printf("in the callback: %d calls, %d window updates, %.1f ms in all (%.3f%% of the conversions "
+           "with progress)\n", status.calls(), status.updates(), status.seconds() * 1000,
+           100 * status.seconds() / withProgress);
+    printf("goal: progress costs each conversion at most 5%% (best rounds): %s\n",
+           sp / s <= 1.05 && tp / t <= 1.05 ? "met" : "NOT met");
     return 0;
 }

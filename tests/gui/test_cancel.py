@@ -19,7 +19,7 @@ class CancelTest(unittest.TestCase):
             page = s.wait_page()
             medium_before = snapshot(s.medium.folder)
             leave(s, page)
-            self.assertEqual(0, s.wait_exit())
+            self.assertEqual(1, s.wait_exit())   # nothing was changed
             self.assertEqual(system_before, snapshot(s.system_dir))
             self.assertEqual(medium_before, snapshot(s.medium.folder))
 

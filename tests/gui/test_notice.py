@@ -35,7 +35,7 @@ class NoticePageTest(unittest.TestCase):
                 page = self.start(s, flag)
                 self.assertEqual(caption, page["title"])
                 s.click(page, IDCANCEL)
-                self.assertEqual(0, s.wait_exit())
+                self.assertEqual(1, s.wait_exit())
 
     def test_page_shows_the_plan_text_with_tabs_as_line_breaks(self):
         with Session(self) as s:

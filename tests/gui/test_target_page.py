@@ -206,7 +206,7 @@ class TargetFolderPageTest(unittest.TestCase):
             s.key(page, "esc")
             notice = s.wait_for("notice page", is_notice)
             s.click(notice, IDCANCEL)
-            self.assertEqual(0, s.wait_exit())
+            self.assertEqual(1, s.wait_exit())
 
     def test_medium_read_from_its_root_after_a_walk_on_its_drive(self):
         # Started from A:\ (current drive A:), the user walks A: into a subfolder and goes on: the

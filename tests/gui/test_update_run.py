@@ -13,6 +13,7 @@ SUCCESS = ("確認", "システムは正常に更新されました。")
 FOLDER_WRONG = ("エラー", "ｲﾝｽﾄｰﾙ先ﾌｫﾙﾀﾞが正しくないと思われます。")
 NOT_THIS_VERSION = ("エラー", "このバージョンへの更新はできません。")
 CANCELLED = ("確認", "ｱｯﾌﾟﾃﾞｲﾄを取消しました。")
+INCOMPLETE = ("確認", "更新は完了していません。システムは一部だけ更新された状態です。\nもう一度この更新を実行してください。")
 
 
 def prompt(disk):
@@ -235,8 +236,11 @@ class UpdateRunTest(unittest.TestCase):
             w.answer(before=lambda seen: s.insert_disk(disks[2]))
             w.answer(button=IDCANCEL)                          # disk 3: the user gives up
             w.answer()
-            self.assertEqual(0, s.wait_exit())
-            self.assertEqual([prompt(2), prompt(2), prompt(3), CANCELLED], w.boxes)
+            w.answer()                                         # the update is not complete
+            self.assertEqual(3, s.wait_exit())   # partly updated
+            # The second prompt names the archive it looks for.
+            self.assertEqual([prompt(2), (prompt(2)[0], prompt(2)[1] + "\n（TWO.LZH が見つかりません）"),
+                              prompt(3), CANCELLED, INCOMPLETE], w.boxes)
             self.assertTrue(os.path.exists(os.path.join(sysdir, "d1", "ONE.TXT")))
             self.assertTrue(os.path.exists(os.path.join(sysdir, "d2", "TWO.TXT")))
             with open(os.path.join(sysdir, "d2", "TWO.TXT"), "rb") as f:
@@ -263,10 +267,11 @@ class UpdateRunTest(unittest.TestCase):
             w.to_target()
             w.run_update()
             caption, text = w.answer()
-            self.assertEqual(0, s.wait_exit())
+            self.assertEqual(INCOMPLETE, w.answer())
+            self.assertEqual(3, s.wait_exit())
             self.assertEqual("確認", caption)
             self.assertIn("BAD", text.upper())
-            self.assertEqual(1, len(w.boxes))
+            self.assertEqual(2, len(w.boxes))
             self.assertTrue(os.path.exists(os.path.join(sysdir, "bin", "GOOD.TXT")))
             self.assertFalse(os.path.exists(os.path.join(sysdir, "bin", "BAD.TXT")))
             self.assertNotIn("GENGOU", media.read_ini(os.path.join(sysdir, "corvik1.ini"))["SYSTEM"])
@@ -295,7 +300,7 @@ class UpdateRunTest(unittest.TestCase):
             s.key(page, "esc")                              # Esc: back to the notice page too
             page = w.notice()
             s.click(page, IDCANCEL)
-            self.assertEqual(0, s.wait_exit())
+            self.assertEqual(1, s.wait_exit())
             self.assertEqual([], w.boxes)
             self.assertEqual(before, media.read_ini(os.path.join(sysdir, "corvik1.ini")))
 

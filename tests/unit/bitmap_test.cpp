@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/bmp_rules.h"
+#include "framework/handle.h"
 #include "test_support.h"
 
 namespace {
@@ -399,6 +402,165 @@ TEST_F(BitmapTest, RefusedFilesLeaveTheBlockAndTheSurfaceAlone)
     EXPECT_EQ(0, DrawBitmapFile(nullptr, RECT{0, 0, 4, 4}, path, SRCCOPY));
 }
 
+// ---- the header rules on their own, as a tool outside the program applies them ----
+
+// The verdict on a file of which only the first kBmpHeadBytes are at hand, as the loader reads it.
+BmpVerdict Verdict(const std::string& file, uint64_t fileSize, BmpFacts* facts)
+{
+    const size_t available = std::min(file.size(), kBmpHeadBytes);
+    return CheckBmpHeader(reinterpret_cast<const uint8_t*>(file.data()), available, fileSize, facts);
+}
+
+std::string Describe(const BmpFacts& f)
+{
+    char text[200];
+    snprintf(text, sizeof text,
+             "%dx%d%s %u bit, compression %u, header %u, colours %u/%u at %u, table %u, "
+             "bits at %llu, image %u, pixels at %u, block %u",
+             int(f.width), int(f.height), f.topDown ? " top-down" : "", unsigned(f.bitCount),
+             unsigned(f.compression), unsigned(f.headerSize), unsigned(f.coloursUsed),
+             unsigned(f.paletteCount), unsigned(f.paletteOffset), unsigned(f.tableBytes),
+             (unsigned long long)f.bitsOffset, unsigned(f.imageSize), unsigned(f.pixelOffset),
+             unsigned(f.blockSize));
+    return text;
+}
+
+TEST(BmpRules, AcceptedHeadersGiveWhatTheDrawingNeeds)
+{
+    struct Case {
+        const char* name;
+        Bmp bmp;
+        uint64_t fileSize;   // 0: the file's own length
+        const char* facts;
+    };
+    const std::string rows8 = Bytes({2, 3, 0, 0, 0, 1, 0, 0});
+    std::vector<Case> cases;
+    Bmp b;
+
+    b = Bmp{};
+    b.clrUsed = 4, b.table = Table(4), b.gap = "GAP!xx", b.pixels = rows8, b.sizeImage = 8;
+    cases.push_back({"8 bit, 4 colours, pixels after a gap", b, 0,
+                     "2x2 8 bit, compression 0, header 40, colours 4/4 at 40, table 16, "
+                     "bits at 76, image 8, pixels at 56, block 64"});
+    b = Bmp{};
+    b.table = Table(256), b.pixels = rows8, b.pixelOffset = 0;
+    cases.push_back({"colours used 0, image size 0, pixel offset 0: all implied", b, 0,
+                     "2x2 8 bit, compression 0, header 40, colours 256/256 at 40, table 1024, "
+                     "bits at 1078, image 8, pixels at 1064, block 1072"});
+    b = Bmp{};
+    b.bits = 16, b.compression = BI_BITFIELDS, b.masks = U32(0xF800) + U32(0x07E0) + U32(0x001F);
+    b.pixels = Zeros(8);
+    cases.push_back({"masks after a 40-byte header", b, 0,
+                     "2x2 16 bit, compression 3, header 40, colours 0/0 at 52, table 12, "
+                     "bits at 66, image 8, pixels at 52, block 60"});
+    b = Bmp{};
+    b.longer = V5Rest(), b.clrUsed = 4, b.table = Table(4), b.pixels = rows8;
+    cases.push_back({"V5 header", b, 0,
+                     "2x2 8 bit, compression 0, header 124, colours 4/4 at 124, table 16, "
+                     "bits at 154, image 8, pixels at 140, block 148"});
+    b = Bmp{};
+    b.bits = 24, b.width = 3, b.height = -2, b.pixels = Zeros(24);
+    cases.push_back({"top-down, rows padded to 4 bytes", b, 0,
+                     "3x2 top-down 24 bit, compression 0, header 40, colours 0/0 at 40, table 0, "
+                     "bits at 54, image 24, pixels at 40, block 64"});
+    // Judged from its headers and its length alone: a photo far larger than any frame.
+    b = Bmp{};
+    b.bits = 24, b.width = 4000, b.height = 3000;
+    cases.push_back({"4000 x 3000 photo", b, 54 + 36000000,
+                     "4000x3000 24 bit, compression 0, header 40, colours 0/0 at 40, table 0, "
+                     "bits at 54, image 36000000, pixels at 40, block 36000040"});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = c.bmp.File();
+        BmpFacts facts;
+        ASSERT_EQ(BmpVerdict::Ok, Verdict(file, c.fileSize ? c.fileSize : file.size(), &facts));
+        EXPECT_EQ(c.facts, Describe(facts));
+    }
+}
+
+TEST(BmpRules, EachRefusalNamesItsReason)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        BmpVerdict verdict;
+    };
+    const std::string rows8 = Bytes({2, 3, 0, 0, 0, 1, 0, 0});
+    Bmp good;
+    good.clrUsed = 4, good.table = Table(4), good.pixels = rows8;
+    const std::string goodFile = good.File();
+    std::vector<Case> cases;
+    auto add = [&](const char* name, const Bmp& b, BmpVerdict v) { cases.push_back({name, b.File(), v}); };
+    Bmp b;
+
+    cases.push_back({"empty", "", BmpVerdict::TooShort});
+    cases.push_back({"file header short", goodFile.substr(0, 13), BmpVerdict::TooShort});
+    cases.push_back({"not BM", "BA" + goodFile.substr(2), BmpVerdict::NotBmp});
+    cases.push_back({"information header short", goodFile.substr(0, 14 + 39), BmpVerdict::TooShort});
+    b = good, b.longer = V5Rest();
+    cases.push_back({"V5 header cut short", b.File().substr(0, 14 + 123), BmpVerdict::TooShort});
+    b = good, b.sizeField = 12;
+    add("core header size", b, BmpVerdict::UnsupportedHeader);
+    b = good, b.sizeField = 64, b.longer = Zeros(24);
+    add("header of 64 bytes", b, BmpVerdict::UnsupportedHeader);
+
+    b = good, b.width = 0;
+    add("width 0", b, BmpVerdict::BadSize);
+    b = good, b.width = -2;
+    add("negative width", b, BmpVerdict::BadSize);
+    b = good, b.height = 0;
+    add("height 0", b, BmpVerdict::BadSize);
+    b = good, b.compression = BI_RLE8, b.pixels = Bytes({1, 2, 1, 3, 0, 0, 1, 0, 1, 1, 0, 1});
+    add("run-length data without its size", b, BmpVerdict::BadSize);
+    b = good, b.bits = 24, b.clrUsed = 0, b.table = "", b.sizeImage = 8, b.pixels = Zeros(16);
+    add("image size smaller than the rows", b, BmpVerdict::BadSize);
+
+    b = good, b.width = 32769;
+    add("width 32769", b, BmpVerdict::TooLarge);
+    b = good, b.height = int32_t(0x80000000);
+    add("height of the most negative value", b, BmpVerdict::TooLarge);
+    b = good, b.bits = 32, b.clrUsed = 0, b.table = "", b.width = 32768, b.height = 32768;
+    add("32768 x 32768 x 4 bytes", b, BmpVerdict::TooLarge);
+    b = good, b.sizeImage = (128u << 20) + 1;
+    add("stored image size beyond 128 MiB", b, BmpVerdict::TooLarge);
+
+    b = good, b.bits = 2;
+    add("2 bits per pixel", b, BmpVerdict::BadBitCount);
+    b = good, b.compression = 4 /* JPEG */, b.sizeImage = 8;
+    add("JPEG inside", b, BmpVerdict::UnsupportedCompression);
+    b = good, b.bits = 4, b.compression = BI_RLE8, b.sizeImage = 8;
+    add("8-bit run-length data at 4 bits", b, BmpVerdict::UnsupportedCompression);
+    b = good, b.height = -2, b.compression = BI_RLE8, b.sizeImage = 8;
+    add("run-length data top-down", b, BmpVerdict::UnsupportedCompression);
+    b = good, b.bits = 24, b.clrUsed = 0, b.table = "", b.compression = BI_BITFIELDS;
+    add("bit fields at 24 bits", b, BmpVerdict::UnsupportedCompression);
+
+    b = good, b.clrUsed = 257;
+    add("257 colours at 8 bits", b, BmpVerdict::ColourTableOutOfRange);
+    b = good, b.clrUsed = 0x10004;
+    add("colour count whose low 16 bits look fine", b, BmpVerdict::ColourTableOutOfRange);
+    b = good, b.clrUsed = 0;
+    add("colour table of 256 not in the file", b, BmpVerdict::ColourTableOutOfRange);
+
+    cases.push_back({"pixel data one byte short", goodFile.substr(0, goodFile.size() - 1),
+                     BmpVerdict::DataBeyondFile});
+    b = good, b.pixelOffset = 1000;
+    add("pixel offset past the end", b, BmpVerdict::DataBeyondFile);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpFacts facts;
+        facts.width = -7;
+        EXPECT_EQ(c.verdict, Verdict(c.file, c.file.size(), &facts));
+        EXPECT_EQ(-7, facts.width);   // nothing said about a refused file
+    }
+    // The length given decides, not the bytes at hand: the good file is refused when said to be
+    // one byte shorter than its pixel data needs.
+    EXPECT_EQ(BmpVerdict::Ok, Verdict(goodFile, goodFile.size(), nullptr));
+    EXPECT_EQ(BmpVerdict::DataBeyondFile, Verdict(goodFile, goodFile.size() - 1, nullptr));
+}
+
 // A bottom-up 24-bit picture of width x height whose quadrants have the four colours.
 Bmp Quadrants24(int width, int height, uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br)
 {
@@ -496,9 +658,10 @@ TEST_F(BitmapTest, ReadFileInChunksDeliversAllOrNothing)
     std::string data;
     for (int i = 0; i < 70000; ++i) data += char(i * 7 + i / 256);
     WriteBytes(path, data);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    UniqueFile opened(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  0, nullptr));
+    ASSERT_TRUE(opened);
+    HANDLE file = opened.get();
     std::vector<char> buffer(70001);
     for (DWORD length : {0u, 1u, 32768u, 32769u, 65536u, 70000u}) {
         SCOPED_TRACE(length);
@@ -510,7 +673,6 @@ TEST_F(BitmapTest, ReadFileInChunksDeliversAllOrNothing)
     EXPECT_EQ(0u, ReadFileInChunks(file, buffer.data(), 70001));   // one byte more than there is
     SetFilePointer(file, 40000, nullptr, FILE_BEGIN);
     EXPECT_EQ(0u, ReadFileInChunks(file, buffer.data(), 32768));   // a short last piece
-    CloseHandle(file);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "framework/handle.h"
 #include "master/master.h"
 #include "master/master_text.h"
 #include "test_support.h"
@@ -79,16 +81,11 @@ bool RunUnix(const std::string& folder, const std::string& command)
 
 bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
 
-// Holds a file open the way another program would.
-class HeldFile {
-public:
-    HeldFile(const std::string& path, DWORD access, DWORD share)
-        : h_(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
-    ~HeldFile() { if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_); }
-    bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-private:
-    HANDLE h_;
-};
+// Holds a file open the way another program would, until the handle goes.
+UniqueFile Hold(const std::string& path, DWORD access, DWORD share)
+{
+    return UniqueFile(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr));
+}
 
 class MasterTest : public ::testing::Test {
 protected:
@@ -343,13 +340,14 @@ TEST_F(MasterTest, BothLineCopiesRewriteAlike)
                     in.pop_back();   // keep most inputs long
             }
             WriteBytes(inPath, in);
-            HANDLE hin = CreateFileA(inPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            HANDLE hout = CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-            ASSERT_NE(INVALID_HANDLE_VALUE, hin);
-            ASSERT_NE(INVALID_HANDLE_VALUE, hout);
-            int result = rewriter.Rewrite(hin, hout, n % 2 ? ApplySizeRule : ApplyTypeRule);
-            CloseHandle(hin);
-            CloseHandle(hout);
+            UniqueFile hin(CreateFileA(inPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            UniqueFile hout(
+                CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+            ASSERT_TRUE(hin);
+            ASSERT_TRUE(hout);
+            int result = rewriter.Rewrite(hin.get(), hout.get(), n % 2 ? ApplySizeRule : ApplyTypeRule);
+            hin.reset();
+            hout.reset();
             SCOPED_TRACE(std::string(sse2 ? "SSE2 " : "portable ") + std::to_string(n));
             EXPECT_EQ(1, result);
             EXPECT_EQ(ReferenceConvert(in, n % 2 ? SizeRule : TypeRule), ReadBytes(outPath));
@@ -456,8 +454,8 @@ TEST_F(MasterTest, SecondMasterCannotBeOpened)
     ASSERT_EQ(1, FindMasterFiles(dir + "1\\zai???" "-3.mst", names));
     ASSERT_EQ(3u, names.size());
     {
-        HeldFile held(dir + "1\\" + names[1], GENERIC_READ, 0);   // another program holds it
-        ASSERT_TRUE(held.ok());
+        UniqueFile held = Hold(dir + "1\\" + names[1], GENERIC_READ, 0);   // another program holds it
+        ASSERT_TRUE(held);
         EXPECT_EQ(0, ConvertMaterialSizes(Settings(dir)));
     }
     EXPECT_EQ(WithoutByte(line, 66), ReadBytes(dir + "1\\" + names[0]));   // converted before
@@ -471,6 +469,65 @@ TEST_F(MasterTest, SecondMasterCannotBeOpened)
     for (const std::string& n : names)
         EXPECT_EQ(WithoutByte(line, 66), ReadBytes(dir + "1\\" + n)) << n;
     EXPECT_EQ(WithoutByte(line, 66), ReadBytes(dir + "21\\zai004-3.mst"));
+}
+
+TEST_F(MasterTest, ProgressCountsTheMastersOfBothFolders)
+{
+    struct Case {
+        const char* name;
+        bool types;          // which conversion runs
+        int first, second;   // masters in "1\" and "21\"
+        bool hold;           // another program holds the second master of "1\"
+        int converted;       // masters converted; the last progress call says so
+    } cases[] = {
+        {"three and two", false, 3, 2, false, 5},
+        {"three and two, types", true, 3, 2, false, 5},
+        {"none", false, 0, 0, false, 0},
+        {"only in 21", true, 0, 2, false, 2},
+        {"the second of 1 held: the conversion stops there", false, 3, 2, true, 1},
+    };
+    const std::string line = Record("400400", "000111", 'A', 186) + "\r\n";
+    const std::string after[] = {WithoutByte(line, 66), Record("400400", "000111", 'Z', 186) + "\r\n"};
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = root / ("P" + std::to_string(++row) + "\\");
+        const std::string folders[] = {dir + "1\\", dir + "21\\"};
+        MakeFolder(dir);
+        std::vector<std::string> masters;
+        for (int f = 0; f < 2; ++f) {
+            MakeFolder(folders[f]);
+            for (int i = 0; i < (f == 0 ? c.first : c.second); ++i) {
+                masters.push_back(folders[f] + "zai00" + std::to_string(i) + "-3.mst");
+                WriteBytes(masters.back(), line);
+            }
+        }
+        UniqueFile held;
+        if (c.hold) {
+            std::vector<std::string> names;   // "second" in the order of the directory search
+            ASSERT_EQ(1, FindMasterFiles(folders[0] + "zai???" "-3.mst", names));
+            held = Hold(folders[0] + names[1], GENERIC_READ, 0);
+            ASSERT_TRUE(held);
+        }
+
+        std::vector<std::pair<int, int>> calls;
+        const MasterProgress progress = [&](int done, int total) { calls.emplace_back(done, total); };
+        const std::string settings = Settings(dir);
+        const int result = c.types ? ConvertMaterialTypes(settings, progress)
+                                   : ConvertMaterialSizes(settings, progress);
+        held.reset();
+
+        EXPECT_EQ(c.hold ? 0 : 1, result);
+        const int total = c.first + c.second;
+        std::vector<std::pair<int, int>> want;
+        for (int done = 0; done <= c.converted; ++done)
+            want.emplace_back(done, total);
+        EXPECT_EQ(want, calls);
+        int converted = 0;
+        for (const std::string& m : masters)
+            converted += ReadBytes(m) == after[c.types];
+        EXPECT_EQ(c.converted, converted);
+    }
 }
 
 TEST_F(MasterTest, MoreThanAThousandMasters)
@@ -565,26 +622,37 @@ TEST_F(MasterTest, MissingSettingsMeansFoldersOfTheCurrentFolder)
 
 // ---- nothing lost ----
 
-TEST_F(MasterTest, DiskFullLeavesTheMasterAsItWas)
+TEST_F(MasterTest, WorkFileThatNeverReachesTheDiskLeavesTheMasterAsItWas)
 {
     if (!UnderWine())
-        GTEST_SKIP() << "the full device is reached through Wine's Unix side";
-    std::string folder = root / "FULL\\";
-    MakeFolder(folder);
+        GTEST_SKIP() << "the devices are reached through Wine's Unix side";
+    // The work file is a device: created fine, then
+    struct Case {
+        const char* device;
+        const char* what;
+    } cases[] = {
+        {"/dev/full", "every write fails (ERROR_DISK_FULL)"},
+        // Wine: the flush fails (ERROR_INVALID_PARAMETER), and so would the rename.
+        {"/dev/null", "every write seems to succeed, but the data never reaches a disk"},
+    };
     std::string content;
-    for (int i = 0; i < 2000; ++i)   // more than any buffer: the write itself must fail
+    for (int i = 0; i < 2000; ++i)   // more than any buffer: the write itself must be made
         content += Record("400400", "000107", 'A', 186) + "\r\n";
-    WriteBytes(folder + "zai001-3.mst", content);
-    WriteBytes(folder + "zai002-3.mst", content);
-    // The work file is the full device: created fine, every write fails (ERROR_DISK_FULL).
-    ASSERT_TRUE(RunUnix(folder, "ln -s /dev/full temp.mst"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + ": " + c.what);
+        std::string folder = root / (std::string("DEVICE") + (c.device + 5) + "\\");
+        MakeFolder(folder);
+        WriteBytes(folder + "zai001-3.mst", content);
+        WriteBytes(folder + "zai002-3.mst", content);
+        ASSERT_TRUE(RunUnix(folder, std::string("ln -s ") + c.device + " temp.mst"));
 
-    EXPECT_EQ(0, ConvertSizeFolder(folder));
-    EXPECT_EQ(content, ReadBytes(folder + "zai001-3.mst"));   // byte-identical
-    EXPECT_EQ(content, ReadBytes(folder + "zai002-3.mst"));
-    // Our code asked to remove the work file; Wine refuses to delete a link to a device
-    // (ERROR_INVALID_PARAMETER), so the test removes it from the Unix side.
-    EXPECT_TRUE(RunUnix(folder, "rm -f temp.mst"));
+        EXPECT_EQ(0, ConvertSizeFolder(folder));
+        EXPECT_EQ(content, ReadBytes(folder + "zai001-3.mst"));   // byte-identical
+        EXPECT_EQ(content, ReadBytes(folder + "zai002-3.mst"));
+        // Our code asked to remove the work file; Wine refuses to delete a link to a device
+        // (ERROR_INVALID_PARAMETER), so the test removes it from the Unix side.
+        EXPECT_TRUE(RunUnix(folder, "rm -f temp.mst"));
+    }
 }
 
 TEST_F(MasterTest, WorkFileThatCannotBeCreated)
@@ -609,8 +677,8 @@ TEST_F(MasterTest, ReplaceThatFailsLeavesTheMasterAndRemovesTheWorkFile)
     {
         // Another program reads the master and lets others write: the conversion can open it,
         // but the master cannot be replaced while it is open.
-        HeldFile reader(folder + "zai001-3.mst", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
-        ASSERT_TRUE(reader.ok());
+        UniqueFile reader = Hold(folder + "zai001-3.mst", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_TRUE(reader);
         EXPECT_EQ(0, ConvertTypeFolder(folder));
     }
     EXPECT_EQ(content, ReadBytes(folder + "zai001-3.mst"));

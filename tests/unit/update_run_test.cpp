@@ -234,7 +234,8 @@ TEST_F(UpdateRunTest, DiskPromptsOnTheFloppyDrive)
     EXPECT_EQ("<none>", Key(sys + "corvik1.ini", "GENGOU"));
 }
 
-// Everything under a folder, path to bytes: "byte-identical" for a whole installed system.
+// Everything under a folder, path to bytes: "byte-identical" for a whole installed system. The
+// update log TOVRIN.LOG, which records every run, is left out.
 std::map<std::string, std::string> Snapshot(const std::string& folder)
 {
     std::map<std::string, std::string> files;
@@ -244,7 +245,7 @@ std::map<std::string, std::string> Snapshot(const std::string& folder)
         return files;
     do {
         const std::string name = found.cFileName;
-        if (name == "." || name == "..")
+        if (name == "." || name == ".." || name == "TOVRIN.LOG")
             continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             for (auto& [path, bytes] : Snapshot(folder + name + "\\"))
