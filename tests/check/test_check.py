@@ -9,7 +9,7 @@ import tempfile
 import unittest
 
 import checker_media
-from checker_media import Medium
+from checker_media import Medium, media
 
 NATIVE = os.environ.get("TOVRIN_CHECK")
 WINDOWS = os.environ.get("TOVRIN_CHECK_EXE")
@@ -71,6 +71,11 @@ def start_first_on_disk2(m):
     m.entries = ["1,1,program,bin", "1,2,readme.txt,doc\\", "2,1,start,bin", "2,1,data,data"]
 
 
+def truncate(path, size):
+    with open(path, "r+b") as f:
+        f.truncate(size)
+
+
 def plan_missing(m):
     m.remove(1, "info.txt")
     m.write = lambda: [m.disk(1), m.disk(2)]
@@ -115,6 +120,12 @@ CASES = [
     ("START first on disk 2", start_first_on_disk2, 1, "START.lzh を探すので、いつまでも先へ進めません"),
     ("NULL in lower case", lambda m: m.set_header(19, "null"), 1, "19 行目: 「null」は NULL と見なされず"),
     ("plan missing", plan_missing, 1, "計画ファイル info.txt がありません"),
+    ("picture that is no BMP", lambda m: m.write_file(1, "target.bmp", b"\x89PNG\r\n\x1a\n" + bytes(64)), 1,
+     "24 行目: 絵 target.bmp は表示されません: BMP ファイルではありません"),
+    ("picture cut short", lambda m: truncate(m.path(1, "confirm.bmp"), 1000), 1,
+     "25 行目: 絵 confirm.bmp は表示されません: 画像データがファイルの終わりを越えています"),
+    ("page picture far larger than its frame", lambda m: media.make_picture(m.path(1, "notice.bmp"), size="400x300"), 0,
+     "23 行目: 絵 notice.bmp は 400×300 画素で、約 45×40 画素の枠に縮めて表示されます"),
 ]
 
 

@@ -38,6 +38,8 @@ def planned(lines, system_win):
     """From the dry run's lines: {file: size} written, {KEY: value} stamped, [master file] converted."""
     files, keys, masters = {}, {}, []
     for line in lines:
+        if re.match(r"\s+記録 TOVRIN.LOG ", line):
+            files["TOVRIN.LOG"] = None           # the update log: its size is the run's own
         m = re.match(r"\s+(追加|置換) (.+) \((?:[\d,]+ → )?([\d,]+) バイト\)$", line)
         if m:
             files[m.group(2)] = int(m.group(3).replace(",", ""))
@@ -83,7 +85,7 @@ class DryRunDemoTest(unittest.TestCase):
         changed = {rel: size for rel, (size, digest) in after_files.items()
                    if before_files.get(rel, (None, None))[1] != digest}
         # The settings file is compared by its keys, the masters by name.
-        self.assertEqual(files, {rel: size for rel, size in changed.items()
+        self.assertEqual(files, {rel: None if rel == "TOVRIN.LOG" else size for rel, size in changed.items()
                                  if not rel.endswith(".mst") and rel != "corvik1.ini"})
         master_root = os.path.relpath(os.path.join(system, "材料"), system)
         self.assertEqual(masters, sorted(rel for rel in changed if rel.endswith(".mst")))

@@ -48,6 +48,8 @@ public:
         if (!IdentifyKind())
             return;
         lines_.push_back("  設定ファイル " + Shown(settingsName_) + "、" + kindText_);
+        // The update log goes into the system's folder once the system is identified.
+        lines_.push_back(std::string("  記録 TOVRIN.LOG (更新ログ") + (FindFile(target_, "TOVRIN.LOG") ? "に追記)" : "を作成)"));
         for (const PlanEntry& e : plan_.Entries)
             if (!Install(e))
                 return;
