@@ -58,8 +58,8 @@ bool IsBlank(const std::string& line)
     return line.find_first_not_of(" \t") == std::string::npos;
 }
 
-// Splits an entry line into its four comma-separated fields. Each must hold at least one
-// character; anything after a fourth comma is ignored.
+}  // namespace
+
 bool SplitEntryLine(const std::string& line, std::string fields[4])
 {
     size_t pos = 0;
@@ -77,8 +77,6 @@ bool SplitEntryLine(const std::string& line, std::string fields[4])
     }
     return true;
 }
-
-}  // namespace
 
 PlanReading ParsePlan(const std::string& bytes)
 {

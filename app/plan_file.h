@@ -67,6 +67,10 @@ PlanReading ReadPlanFile(const std::string& path);
 // the byte after it become CR and LF. A tab that is the last byte becomes CR LF (one byte longer).
 void TabsToLineBreaks(std::string& text);
 
+// Splits an entry line into its four comma-separated fields, as the reader does: each must hold at
+// least one character; anything after a fourth comma is ignored. False for a malformed line.
+bool SplitEntryLine(const std::string& line, std::string fields[4]);
+
 // The text split into lines as a text-mode read gives them.
 std::vector<std::string> TextModeLines(const std::string& bytes);
 

@@ -1,0 +1,203 @@
+// The plan's own faults: its encoding, its 42 header lines and its entry lines.
+#include <cstdlib>
+#include <set>
+
+#include "lha/names.h"
+#include "tools/check/checks.h"
+#include "tools/check/sjis_text.h"
+
+namespace check {
+
+namespace {
+std::string Quoted(const std::string& sjis) { return "「" + Shown(sjis) + "」"; }
+
+std::string Hex(unsigned char c)
+{
+    const char* digits = "0123456789ABCDEF";
+    return std::string("0x") + digits[c >> 4] + digits[c & 15];
+}
+
+bool AllDigits(std::string s)
+{
+    const size_t a = s.find_first_not_of(' ');
+    const size_t b = s.find_last_not_of(' ');
+    if (a == std::string::npos)
+        return false;
+    s = s.substr(a, b - a + 1);
+    return s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool IsDremola(const std::string& settings) { return UpperAscii(settings) == "DREMOLA1.INI"; }
+}  // namespace
+
+bool IsStartEntry(const PlanEntry& e) { return e.IsArchive() && FileTitleOf(e.Name) == "START"; }
+
+std::string EntryFileName(const PlanEntry& e) { return e.IsArchive() ? e.Name + ".lzh" : e.Name; }
+
+std::vector<int> ReachableKinds(const UpdatePlan& plan)
+{
+    std::vector<int> kinds;
+    const bool null = plan.SettingsFileName == "NULL";
+    if (!IsDremola(plan.SettingsFileName)) {
+        // The first keyword found wins: a keyword that holds an earlier one (the same text, or an
+        // empty one, which every title holds) is never the first found.
+        for (int k = 1; k <= 15; ++k) {
+            bool shadowed = false;
+            for (int j = 1; j < k && !shadowed; ++j)
+                shadowed = FindWhole(plan.TitleKeywords[k - 1], plan.TitleKeywords[j - 1]) != std::string::npos;
+            if (!shadowed)
+                kinds.push_back(k);
+        }
+    }
+    if (null || IsDremola(plan.SettingsFileName)) {
+        kinds.push_back(0);
+        kinds.push_back(99);
+    }
+    return kinds;
+}
+
+void CheckPlanText(CheckState& s)
+{
+    const std::string& bytes = s.planBytes;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        s.report.Error("info.txt", "UTF-8 (BOM 付き) で保存されています。Shift-JIS (コードページ 932) で保存し直してください");
+        return;
+    }
+    if (LooksLikeUtf8(bytes)) {
+        s.report.Error("info.txt", "UTF-8 で保存されています。Shift-JIS (コードページ 932) で保存し直してください");
+        return;
+    }
+    const auto& lines = s.reading.RawLines;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const size_t bad = FirstInvalidSjis(lines[i]);
+        if (bad != std::string::npos)
+            s.report.Error(Report::Line(static_cast<int>(i) + 1),
+                           std::to_string(bad + 1) + " バイト目 (" + Hex(static_cast<unsigned char>(lines[i][bad])) +
+                               ") が Shift-JIS の文字になっていません");
+    }
+}
+
+void CheckPlanHeader(CheckState& s)
+{
+    const PlanReading& r = s.reading;
+    const UpdatePlan& plan = r.Plan;
+    if (r.LinesInFile < PlanHeaderLines)
+        s.report.Error("info.txt", "行が " + std::to_string(r.LinesInFile) +
+                                       " 行しかありません。1～42 行目は決まった見出し行で、書庫の行は 43 行目からです");
+
+    // An entry line among the header lines: a header line is missing above it, and the lines below
+    // are read one line too early.
+    const int headerEnd = std::min<int>(PlanHeaderLines, r.LinesInFile);
+    for (int i = 0; i < headerEnd; ++i) {
+        std::string f[4];
+        if (SplitEntryLine(r.RawLines[i], f) && AllDigits(f[0]) && AllDigits(f[1])) {
+            s.report.Warning(Report::Line(i + 1),
+                             "書庫の行" + Quoted(r.RawLines[i]) + "のようですが見出し行 (1～42 行目) の中にあります。見出し行が足りないと書庫の行がキーワードなどとして読まれ、インストールされません");
+            break;
+        }
+    }
+
+    if (plan.UninstallNames[0].empty())
+        s.report.Warning(Report::Line(1), "アンインストール登録名が空です。ウィンドウのタイトルがなく、インストール先は 16 行目からしか提案されません");
+
+    const std::string& settings = plan.SettingsFileName;
+    if (settings.empty())
+        s.report.Error(Report::Line(19), "設定ファイル名が空です。ファイル名 (corvik1.ini など) か NULL を書いてください");
+    else if (settings != "NULL" && UpperAscii(settings) == "NULL")
+        s.report.Error(Report::Line(19), Quoted(settings) + "は NULL と見なされず、その名前の設定ファイルが探されます。大文字で NULL と書いてください");
+
+    const int masterFlag = atoi(plan.MasterAdjustFlag.c_str());
+    if (masterFlag == 1 && settings != "NULL" && UpperAscii(settings) != "CORVIK1.INI" && !settings.empty())
+        s.report.Warning(Report::Line(18),
+                         "マスタ変換 (1) ですが、19 行目の設定ファイルは" + Quoted(settings) + "です。マスタは 19 行目にかかわらず corvik1.ini の [DIR] MASTER のフォルダから探されます");
+
+    const std::string& category = plan.SystemCategory;
+    const int cat = atoi(category.c_str());
+    if (!category.empty() && (cat < 0 || cat > 4 || !AllDigits(category)))
+        s.report.Warning(Report::Line(20), Quoted(category) + "はどの種別キーにも当たりません (1 電気、2 水道、3 設備、4 建築)");
+
+    // Tabs of lines 26 and 27: each tab and the byte after it become a line break.
+    for (int line = 26; line <= 27 && line <= r.LinesInFile; ++line) {
+        const std::string& text = r.RawLines[line - 1];
+        int tabs = 0;
+        for (size_t i = 0; i < text.size() && tabs < 100;) {
+            const size_t n = lha::sjis_char_length(text, i);
+            if (text[i] != '\t') {
+                i += n;
+                continue;
+            }
+            ++tabs;
+            if (i + 1 < text.size() && text[i + 1] != ' ' && text[i + 1] != '\t') {
+                const size_t m = lha::sjis_char_length(text, i + 1);
+                const std::string lost = text.substr(i + 1, m);
+                if (m == 2)
+                    s.report.Error(Report::Line(line), "タブの直後の全角文字" + Quoted(lost) + "は 1 バイト目が改行に置き換わり、文字化けします。タブの後に半角空白を入れてください");
+                else
+                    s.report.Warning(Report::Line(line), "タブの直後の文字" + Quoted(lost) + "は改行に置き換わって消えます。タブの後に半角空白を入れてください");
+            }
+            i += 1 + (i + 1 < text.size() ? 1 : 0);
+        }
+    }
+
+    // Keywords: an empty one matches every title.
+    if (!IsDremola(settings)) {
+        for (int k = 0; k < 15; ++k) {
+            if (plan.TitleKeywords[k].empty())
+                s.report.Warning(Report::Line(28 + k),
+                                 "キーワードが空です。空のキーワードはどのタイトルにも一致します。使わない行には「未使用」などタイトルに現れない文字を書いてください");
+        }
+    }
+
+    // Pictures: the lines themselves (the files are checked with the disk).
+    static const char* const what[] = {"背景", "注意事項ページ", "インストール先ページ", "確認ページ"};
+    const std::string* pictures[] = {&plan.ViewPicture, &plan.NoticePicture, &plan.TargetPicture, &plan.ConfirmPicture};
+    for (int i = 0; i < 4; ++i)
+        if (pictures[i]->empty())
+            s.report.Warning(Report::Line(22 + i), std::string(what[i]) + "の絵が空です。絵は表示されません");
+}
+
+void CheckEntries(CheckState& s)
+{
+    const PlanReading& r = s.reading;
+    if (r.Status == PlanStatus::BadLine) {
+        s.report.Error(Report::Line(r.BadLine),
+                       Quoted(r.RawLines[r.BadLine - 1]) + "は書庫の行になっていません (ディスク,種類,名前,展開先 の 4 項目)。プログラムはこの計画を起動時に拒否します");
+        return;
+    }
+    const auto& entries = r.Plan.Entries;
+    if (entries.empty() && r.LinesInFile >= PlanHeaderLines)
+        s.report.Warning("info.txt", "書庫の行がありません。更新では何もインストールされません");
+
+    int latest = 1;
+    std::set<int> disks;
+    for (const PlanEntry& e : entries) {
+        const std::string where = Report::Line(e.Line);
+        if (e.Disk < 1)
+            s.report.Error(where, "ディスク番号 " + std::to_string(e.Disk) + " は使えません。ディスクは 1 から数えます");
+        else
+            disks.insert(e.Disk);
+        if (e.Disk == 1 && latest > 1)
+            s.report.Error(where, "ディスク 1 の項目がディスク " + std::to_string(latest) +
+                                      " の項目の後にあります。ディスク 1 は求められず、ドライブに入っているディスクから読まれます。ディスク 1 の項目を先にまとめてください");
+        latest = std::max(latest, e.Disk);
+
+        if (e.IsArchive()) {
+            const std::string upper = UpperAscii(e.Name);
+            if (upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".LZH") == 0)
+                s.report.Error(where, "書庫名 " + Shown(e.Name) + " に拡張子 .lzh を付けないでください (プログラムが .lzh を付けるので " +
+                                          Shown(e.Name) + ".lzh を探し続けます)");
+        } else if (!EndsWithSeparator(e.Destination)) {
+            s.report.Error(where, "単独ファイルの展開先" + Quoted(e.Destination) + "が \\ で終わっていません。ファイルは " +
+                                      Shown(e.Destination + FileNameOf(e.Name)) + " としてシステムのフォルダに置かれます。" +
+                                      Quoted(e.Destination + "\\") + "と書いてください");
+        }
+    }
+    int expected = 1;
+    for (int d : disks) {
+        for (; expected < d; ++expected)
+            s.report.Warning("info.txt", "ディスク " + std::to_string(expected) + " の項目がありません (ディスク番号が飛んでいます)");
+        expected = d + 1;
+    }
+}
+
+}  // namespace check
