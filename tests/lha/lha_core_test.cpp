@@ -255,6 +255,8 @@ TEST(Hostile, WrongChecksumsSizesAndFieldsAreErrors) {
       {"size past the end, level 0", with(0, [](Member& m) { m.size_delta = 1 << 20; }), lha::Error::Truncated},
       {"size past the end, level 2", with(2, [](Member& m) { m.size_delta = 0x7FFFFFFF; }), lha::Error::Truncated},
       {"stored sizes differ", with(0, [](Member& m) { m.size_delta = -1; }), lha::Error::BadHeader},
+      {"level 1 extended headers larger than the compressed size",
+       with(1, [](Member& m) { m.dir = "folder\xFF"; m.size_delta = -15; }), lha::Error::BadHeader},
       {"unknown method", with(1, [](Member& m) { m.method = "-lh9-"; m.packed = "zz"; }), lha::Error::UnsupportedMethod},
   };
   for (const Case& c : cases) {

@@ -30,7 +30,8 @@ class Archive {
   Error extract(const Entry& entry, Sink& sink);
 
  private:
-  Error read_header(uint64_t offset, Entry& entry);
+  // Reads the header at `offset`; *crc_checked tells whether a header CRC was present and right.
+  Error read_header(uint64_t offset, Entry& entry, bool* crc_checked = nullptr);
   Source& src_;
   uint64_t offset_ = 0;
   bool first_ = true;
