@@ -94,6 +94,13 @@ std::string cut_at_nul(std::string s) {
   return s;
 }
 
+// Position of the character `ch` (ASCII) in `s`, never the second byte of a double-byte one.
+size_t find_char(const std::string& s, char ch) {
+  for (size_t i = 0; i < s.size(); i += sjis_char_length(s, i))
+    if (s[i] == ch) return i;
+  return std::string::npos;
+}
+
 void set_names(Entry& e, std::string dir, std::string name) {
   dir = cut_at_nul(std::move(dir));
   name = cut_at_nul(std::move(name));
@@ -102,7 +109,7 @@ void set_names(Entry& e, std::string dir, std::string name) {
   if (!path.empty() && path.back() != '/') path += '/';
   path += normalise_separators(name);
   if (e.method == Method::Directory) {
-    size_t bar = path.find('|');
+    size_t bar = find_char(path, '|');  // "name|target"
     if (bar != std::string::npos) {
       e.link_target = path.substr(bar + 1);
       path.resize(bar);
@@ -382,20 +389,24 @@ Error Archive::read_header(uint64_t offset, Entry& e, bool* crc_checked) {
 
 bool Archive::next(Entry& entry) {
   if (done_ || error_ != Error::None) return false;
-  uint8_t first;
+  uint8_t first = 0;
   long long got = src_.read_at(offset_, &first, 1);
   if (got < 0) {
     error_ = Error::Io;
     return false;
   }
-  // A zero byte marks the end; so does the end of the data at a header boundary (an empty
-  // file is no archive at all).
-  if (got == 0 || first == 0) {
-    if (got == 0 && first_) error_ = Error::NotArchive;
+  // A zero byte marks the end, and so does the end of the data at a header boundary. But a
+  // level 2 header of 256, 512... bytes starts with a zero byte too (the low byte of its size):
+  // where a zero byte starts a level 2 header whose CRC is right, it is that header.
+  bool crc_checked = false;
+  Error err = got == 0 ? Error::None : read_header(offset_, entry, &crc_checked);
+  const bool end = got == 0 || (first == 0 && !(err == Error::None && entry.level == 2 && crc_checked));
+  if (end) {
+    // An archive without a single member is no archive (an empty file, zeros, an end mark).
+    if (first_) error_ = Error::NotArchive;
     done_ = true;
     return false;
   }
-  Error err = read_header(offset_, entry);
   if (err == Error::None && entry.data_offset + entry.compressed_size > src_.size()) err = Error::Truncated;
   if (err == Error::None && entry.data_offset + entry.compressed_size < entry.data_offset) err = Error::BadHeader;
   if (err != Error::None) {

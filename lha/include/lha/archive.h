@@ -20,7 +20,8 @@ class Archive {
 
   // Reads the next header. Returns true with `entry` filled, or false at the end of the archive
   // (error() == None) or on an error (error() says which). After an error the archive stays
-  // in that state.
+  // in that state. An archive without any member (an empty file, zeros, an end mark alone)
+  // ends with Error::NotArchive.
   bool next(Entry& entry);
 
   Error error() const { return error_; }
