@@ -55,7 +55,7 @@ class Lh1Codec final : public Codec {
       }
       br.refill();
       uint32_t e = position_.lookup(br.bits_);
-      br.skip(e & 31);
+      br.skip(e & HuffmanTable::kLength);
       uint32_t p = (e >> 8) << 6 | br.get(6);
       copy_match(out + pos, p + 1, static_cast<size_t>(c - 253));
       pos += static_cast<size_t>(c - 253);

@@ -26,6 +26,7 @@ class StaticHuffmanCodec final : public Codec {
   static constexpr int kNT = 19;   // code length codes
   static constexpr int kCBits = 9;
   static constexpr int kTBits = 5;
+  static constexpr int kCTableBits = 12, kPTableBits = 8;  // primary table index widths
 
   explicit StaticHuffmanCodec(const StaticFormat& f) : np_(f.np), pbits_(f.pbits) {}
 
@@ -39,45 +40,55 @@ class StaticHuffmanCodec final : public Codec {
         Error e = read_block(br);
         if (e != Error::None) return e;
       }
-      // Hot loop: the bit buffer lives in locals, since stores to the output may alias it.
+      // Hot loop: the bit buffer, the tables and the output position live in locals, since
+      // stores to the output may alias any member. The 64-bit buffer is refilled without a
+      // branch (whole bytes, to at least 56 bits), and each refill runs alongside a table
+      // lookup made on the bits already there: at each lookup at least 16 bits are in the
+      // buffer (after a literal 40, after a match 22), so the refill's input load stays off
+      // the chain from one code to the next. Two refills per step need 16 input bytes; the
+      // last few go through the careful path below.
       uint64_t bits = br.bits_;
       int count = br.count_;
       const uint8_t* ip = br.p_;
       const uint8_t* const iend = br.end_;
       uint32_t left = block_left_;
+      const uint32_t* const ct = c_table_.entries();
+      const uint32_t* const pt = p_table_.entries();
+      auto refill = [&] {
+        bits |= load_be64(ip) >> count;
+        ip += (63 - count) >> 3;
+        count |= 56;
+      };
+      auto consume = [&](uint32_t e) {
+        bits <<= e & HuffmanTable::kLength;
+        count -= static_cast<int>(e & HuffmanTable::kLength);
+      };
       Error err = Error::None;
-      while (pos < stop && left != 0) {
-        if (count <= 56) {
-          if (iend - ip < 8) break;
-          bits |= load_be64(ip) >> count;
-          ip += (63 - count) >> 3;
-          count |= 56;
-        }
-        uint32_t e = c_table_.lookup(bits);
+      if (iend - ip >= 16) refill();
+      while (pos < stop && left != 0 && iend - ip >= 16) {
+        uint32_t e = HuffmanTable::lookup(ct, kCTableBits, bits);
+        refill();
         if (!(e & HuffmanTable::kValid)) {
           err = Error::BadData;
           break;
         }
-        int n = e & 31;
-        bits <<= n;
-        count -= n;
+        consume(e);
         --left;
-        uint32_t c = e >> 8;
+        const uint32_t c = e >> 8;
         if (c < 256) {
           out[pos++] = static_cast<uint8_t>(c);
           continue;
         }
-        e = p_table_.lookup(bits);
+        e = HuffmanTable::lookup(pt, kPTableBits, bits);
+        refill();
         if (!(e & HuffmanTable::kValid)) {
           err = Error::BadData;
           break;
         }
-        n = e & 31;
-        bits <<= n;
-        count -= n;
+        consume(e);
         uint32_t p = e >> 8;
         if (p > 1) {
-          int extra = static_cast<int>(p) - 1;
+          const int extra = static_cast<int>(p) - 1;
           p = (1u << extra) + static_cast<uint32_t>(bits >> (64 - extra));
           bits <<= extra;
           count -= extra;
@@ -106,7 +117,7 @@ class StaticHuffmanCodec final : public Codec {
     br.refill();
     uint32_t e = c_table_.lookup(br.bits_);
     if (!(e & HuffmanTable::kValid)) return Error::BadData;
-    br.skip(e & 31);
+    br.skip(e & HuffmanTable::kLength);
     --block_left_;
     uint32_t c = e >> 8;
     if (c < 256) {
@@ -115,7 +126,7 @@ class StaticHuffmanCodec final : public Codec {
     }
     e = p_table_.lookup(br.bits_);
     if (!(e & HuffmanTable::kValid)) return Error::BadData;
-    br.skip(e & 31);
+    br.skip(e & HuffmanTable::kLength);
     uint32_t p = e >> 8;
     if (p > 1) p = (1u << (p - 1)) + br.get(static_cast<int>(p) - 1);
     copy_match(out + pos, p + 1, c - 253);
@@ -168,7 +179,7 @@ class StaticHuffmanCodec final : public Codec {
       br.refill();
       uint32_t e = pt_table_.lookup(br.bits_);
       if (!(e & HuffmanTable::kValid)) return Error::BadData;
-      br.skip(e & 31);
+      br.skip(e & HuffmanTable::kLength);
       int c = static_cast<int>(e >> 8);
       if (c <= 2) {
         int zeros = c == 0 ? 1 : c == 1 ? static_cast<int>(br.get(4)) + 3 : static_cast<int>(br.get(kCBits)) + 20;
@@ -198,9 +209,9 @@ class StaticHuffmanCodec final : public Codec {
 
   const int np_, pbits_;
   uint32_t block_left_ = 0;
-  HuffmanTable c_table_{12, kNC};
+  HuffmanTable c_table_{kCTableBits, kNC};
   HuffmanTable pt_table_{8, kNT};
-  HuffmanTable p_table_{8, 32};
+  HuffmanTable p_table_{kPTableBits, 32};
 };
 
 }  // namespace
