@@ -37,74 +37,12 @@ class StaticHuffmanCodec final : public Codec {
     size_t pos = w.pos_;
     while (pos < stop) {
       if (block_left_ == 0) {
-        Error e = read_block(br);
-        if (e != Error::None) return e;
+        if (Error e = read_block(br); e != Error::None) return e;
       }
-      // Hot loop: the bit buffer, the tables and the output position live in locals, since
-      // stores to the output may alias any member. The 64-bit buffer is refilled without a
-      // branch (whole bytes, to at least 56 bits), and each refill runs alongside a table
-      // lookup made on the bits already there: at each lookup at least 16 bits are in the
-      // buffer (after a literal 40, after a match 22), so the refill's input load stays off
-      // the chain from one code to the next. Two refills per step need 16 input bytes; the
-      // last few go through the careful path below.
-      uint64_t bits = br.bits_;
-      int count = br.count_;
-      const uint8_t* ip = br.p_;
-      const uint8_t* const iend = br.end_;
-      uint32_t left = block_left_;
-      const uint32_t* const ct = c_table_.entries();
-      const uint32_t* const pt = p_table_.entries();
-      auto refill = [&] {
-        bits |= load_be64(ip) >> count;
-        ip += (63 - count) >> 3;
-        count |= 56;
-      };
-      auto consume = [&](uint32_t e) {
-        bits <<= e & HuffmanTable::kLength;
-        count -= static_cast<int>(e & HuffmanTable::kLength);
-      };
-      Error err = Error::None;
-      if (iend - ip >= 16) refill();
-      while (pos < stop && left != 0 && iend - ip >= 16) {
-        uint32_t e = HuffmanTable::lookup(ct, kCTableBits, bits);
-        refill();
-        if (!(e & HuffmanTable::kValid)) {
-          err = Error::BadData;
-          break;
-        }
-        consume(e);
-        --left;
-        const uint32_t c = e >> 8;
-        if (c < 256) {
-          out[pos++] = static_cast<uint8_t>(c);
-          continue;
-        }
-        e = HuffmanTable::lookup(pt, kPTableBits, bits);
-        refill();
-        if (!(e & HuffmanTable::kValid)) {
-          err = Error::BadData;
-          break;
-        }
-        consume(e);
-        uint32_t p = e >> 8;
-        if (p > 1) {
-          const int extra = static_cast<int>(p) - 1;
-          p = (1u << extra) + static_cast<uint32_t>(bits >> (64 - extra));
-          bits <<= extra;
-          count -= extra;
-        }
-        copy_match(out + pos, p + 1, c - 253);
-        pos += c - 253;
-      }
-      br.bits_ = bits;
-      br.count_ = count;
-      br.p_ = ip;
-      block_left_ = left;
-      if (err != Error::None) return err;
-      if (pos < stop && left != 0) {
+      if (Error e = decode_fast(br, out, pos, stop); e != Error::None) return e;
+      if (pos < stop && block_left_ != 0) {
         // Near the end of the input buffer: one symbol through the careful path.
-        Error e = decode_one(br, out, pos);
-        if (e != Error::None) return e;
+        if (Error e = decode_one(br, out, pos); e != Error::None) return e;
       }
       if (br.overrun()) break;
     }
@@ -113,6 +51,72 @@ class StaticHuffmanCodec final : public Codec {
   }
 
  private:
+  // The hot loop, until the block, the output room or the input buffer (but for its last 16
+  // bytes) ends. The bit buffer, the tables and the output position live in locals, since
+  // stores to the output may alias any member. The 64-bit buffer is refilled without a branch
+  // (whole bytes, to at least 56 bits), and each refill runs alongside a table lookup made on
+  // the bits already there: at each lookup at least 16 bits are buffered (after a literal 40,
+  // after a match 22), so the refill's input load stays off the chain from one code to the
+  // next. A step refills twice, hence the 16 bytes.
+  Error decode_fast(BitReader& br, uint8_t* const out, size_t& pos_ref, const size_t stop) {
+    uint64_t bits = br.bits_;
+    int count = br.count_;
+    const uint8_t* ip = br.p_;
+    const uint8_t* const iend = br.end_;
+    uint32_t left = block_left_;
+    size_t pos = pos_ref;
+    const uint32_t* const ct = c_table_.entries();
+    const uint32_t* const pt = p_table_.entries();
+    auto refill = [&] {
+      bits |= load_be64(ip) >> count;
+      ip += (63 - count) >> 3;
+      count |= 56;
+    };
+    auto consume = [&](uint32_t e) {
+      bits <<= e & HuffmanTable::kLength;
+      count -= static_cast<int>(e & HuffmanTable::kLength);
+    };
+    Error err = Error::None;
+    if (iend - ip >= 16) refill();
+    while (pos < stop && left != 0 && iend - ip >= 16) {
+      uint32_t e = HuffmanTable::lookup(ct, kCTableBits, bits);
+      refill();
+      if (!(e & HuffmanTable::kValid)) {
+        err = Error::BadData;
+        break;
+      }
+      consume(e);
+      --left;
+      const uint32_t c = e >> 8;
+      if (c < 256) {
+        out[pos++] = static_cast<uint8_t>(c);
+        continue;
+      }
+      e = HuffmanTable::lookup(pt, kPTableBits, bits);
+      refill();
+      if (!(e & HuffmanTable::kValid)) {
+        err = Error::BadData;
+        break;
+      }
+      consume(e);
+      uint32_t p = e >> 8;
+      if (p > 1) {
+        const int extra = static_cast<int>(p) - 1;
+        p = (1u << extra) + static_cast<uint32_t>(bits >> (64 - extra));
+        bits <<= extra;
+        count -= extra;
+      }
+      copy_match(out + pos, p + 1, c - 253);
+      pos += c - 253;
+    }
+    br.bits_ = bits;
+    br.count_ = count;
+    br.p_ = ip;
+    block_left_ = left;
+    pos_ref = pos;
+    return err;
+  }
+
   Error decode_one(BitReader& br, uint8_t* out, size_t& pos) {
     br.refill();
     uint32_t e = c_table_.lookup(br.bits_);
