@@ -3,7 +3,8 @@
 // resolves short codes at once; longer codes go through a second table of 16 - tbits bits
 // under their prefix.
 //
-// Entry: bits 0-4 code length, bit 5 "second-level table", bit 6 "valid", bits 8.. symbol or
+// Entry: bits 0-5 code length (so that `bits << (entry & 63)` consumes the code, which x86
+// does without the mask), bit 6 "valid", bit 7 "second-level table", bits 8.. symbol or
 // second-level start. An entry without the valid bit is a code the lengths did not assign.
 #pragma once
 #include <cstdint>
@@ -14,8 +15,9 @@ namespace detail {
 
 class HuffmanTable {
  public:
-  static constexpr uint32_t kSub = 0x20;
+  static constexpr uint32_t kLength = 0x3F;
   static constexpr uint32_t kValid = 0x40;
+  static constexpr uint32_t kSub = 0x80;
 
   HuffmanTable(int tbits, int max_symbols)
       : tbits_(tbits),
@@ -25,11 +27,17 @@ class HuffmanTable {
 
   // Looks up the code at the top of a 64-bit MSB-first bit buffer (which must hold 16 bits,
   // or zeros past its end).
-  uint32_t lookup(uint64_t bits) const {
-    uint32_t e = entries_[static_cast<size_t>(bits >> (64 - tbits_))];
-    if (e & kSub) e = entries_[(e >> 8) + (static_cast<uint32_t>(bits >> 48) & ((1u << sub_bits_) - 1))];
+  uint32_t lookup(uint64_t bits) const { return lookup(entries_.data(), tbits_, bits); }
+
+  // The same for hot loops that keep the table's entries and index width in locals (stores to
+  // the output may alias any member).
+  static uint32_t lookup(const uint32_t* entries, int tbits, uint64_t bits) {
+    uint32_t e = entries[static_cast<size_t>(bits >> (64 - tbits))];
+    if (e & kSub) e = entries[(e >> 8) + (static_cast<uint32_t>(bits >> 48) & ((1u << (16 - tbits)) - 1))];
     return e;
   }
+  const uint32_t* entries() const { return entries_.data(); }
+  int tbits() const { return tbits_; }
 
   // Every lookup yields `symbol` and consumes no bits (a code with one symbol).
   void set_single(uint32_t symbol) {
@@ -53,7 +61,10 @@ class HuffmanTable {
     }
     if (code > 0x10000) return false;
     const size_t primary = size_t{1} << tbits_;
-    std::fill(entries_.begin(), entries_.begin() + primary, 0u);
+    // Codes are assigned in order of length: those of up to tbits bits fill the primary table
+    // up to where the longer codes start; the rest (second-level heads, then unassigned codes)
+    // is cleared.
+    std::fill(entries_.begin() + (next[tbits_ + 1] >> sub_bits_), entries_.begin() + primary, 0u);
     size_t sub_next = primary;
     const uint32_t sub_mask = (1u << sub_bits_) - 1;
     for (int s = 0; s < n; ++s) {

@@ -7,16 +7,13 @@ namespace lha {
 std::string normalise_separators(const std::string& name) {
   std::string out;
   out.reserve(name.size());
-  for (size_t i = 0; i < name.size(); ++i) {
+  for (size_t i = 0, n; i < name.size(); i += n) {
+    n = sjis_char_length(name, i);
     uint8_t c = static_cast<uint8_t>(name[i]);
-    if (is_sjis_lead(c) && i + 1 < name.size() && is_sjis_trail(static_cast<uint8_t>(name[i + 1]))) {
-      out += name[i];
-      out += name[++i];
-    } else if (c == '\\' || c == '/' || c == 0xFF) {
+    if (n == 1 && (c == '\\' || c == '/' || c == 0xFF))
       out += '/';
-    } else {
-      out += name[i];
-    }
+    else
+      out.append(name, i, n);  // a lone lead byte stays as it is, for check_component to refuse
   }
   return out;
 }
@@ -56,12 +53,13 @@ bool is_device(const std::string& component) {
 NameProblem check_component(const std::string& component) {
   if (component.empty() || component == ".") return NameProblem::Empty;
   if (component == "..") return NameProblem::ParentReference;
-  for (size_t i = 0; i < component.size(); ++i) {
+  for (size_t i = 0, n; i < component.size(); i += n) {
+    n = sjis_char_length(component, i);
+    if (n == 2) continue;
+    // A lead byte without its second byte would pair, on a Japanese Windows, with whatever
+    // follows it once the path is joined (a '\\' separator) or be dropped at the end.
+    if (is_lone_lead(component, i)) return NameProblem::BadCharacter;
     uint8_t c = static_cast<uint8_t>(component[i]);
-    if (is_sjis_lead(c) && i + 1 < component.size() && is_sjis_trail(static_cast<uint8_t>(component[i + 1]))) {
-      ++i;
-      continue;
-    }
     if (c < 0x20 || c == 0x7F || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' ||
         c == '*' || c == '/' || c == '\\')
       return NameProblem::BadCharacter;

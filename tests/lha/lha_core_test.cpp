@@ -155,6 +155,50 @@ TEST(Archive, EndMarkIsOptionalButAnEmptyFileIsNoArchive) {
   EXPECT_EQ(lha::Error::NotArchive, extract_all("PK\x03\x04 not an lha archive at all").error);
 }
 
+TEST(Hostile, ArchivesWithoutAnyMemberAreNoArchives) {
+  const std::string cases[] = {
+      "",                       // empty file
+      std::string(1, '\0'),     // an end mark alone
+      std::string(2, '\0'),
+      std::string(4096, '\0'),  // a file of zeros
+  };
+  for (const std::string& bytes : cases) {
+    Extracted r = extract_all(bytes);
+    EXPECT_EQ(lha::Error::NotArchive, r.error) << bytes.size() << " bytes";
+    EXPECT_TRUE(r.files.empty());
+  }
+}
+
+// A level 2 header of 256 bytes starts with the byte 0, like the end mark.
+TEST(Hostile, Level2HeaderOf256BytesIsAHeaderNotTheEnd) {
+  Member big{std::string(222, 'n'), "second member's data"};  // 26 + 5 (CRC) + 3 + 222 = 256
+  big.level = 2;
+  big.zero_size_byte = true;
+  const std::string header = lhatest::member_bytes(big);
+  ASSERT_EQ('\0', header[0]);
+  ASSERT_EQ('\1', header[1]);
+  Member first{"first.txt", "one"}, last{"last.txt", "three"};
+  for (int level : {0, 2}) {
+    SCOPED_TRACE(level);
+    first.level = level;
+    Extracted r = extract_all(lhatest::archive_bytes({first, big, last}));
+    EXPECT_EQ(lha::Error::None, r.error) << lha::error_text(r.error);
+    ASSERT_EQ(3u, r.files.size());
+    EXPECT_EQ(big.name, r.files[1].first);
+    EXPECT_EQ(big.data, r.files[1].second);
+    EXPECT_EQ("last.txt", r.files[2].first);
+  }
+  // As the first member, too.
+  Extracted r = extract_all(lhatest::archive_bytes({big, last}));
+  EXPECT_EQ(lha::Error::None, r.error);
+  EXPECT_EQ(2u, r.files.size());
+  // Without a right header CRC the zero byte stays the end mark.
+  big.bad_header_crc = true;
+  r = extract_all(lhatest::archive_bytes({first, big, last}));
+  EXPECT_EQ(lha::Error::None, r.error);
+  EXPECT_EQ(1u, r.files.size());
+}
+
 TEST(Names, SafeComponentsKeepEverythingBelowTheDestination) {
   using P = lha::NameProblem;
   struct Case {
@@ -187,6 +231,15 @@ TEST(Names, SafeComponentsKeepEverythingBelowTheDestination) {
       {"dot.", P::TrailingDotOrSpace, {}},
       {"space ", P::TrailingDotOrSpace, {}},
       {"...", P::TrailingDotOrSpace, {}},
+      // A Shift-JIS lead byte without its second byte: Windows would pair it with the '\'
+      // that joins the next component, or drop it (and with it the trailing-dot rule).
+      {"a\x81/b.txt", P::BadCharacter, {}},
+      {"evil.txt.\x81", P::BadCharacter, {}},
+      {"x\x81", P::BadCharacter, {}},
+      {"\x81", P::BadCharacter, {}},
+      {"dir/\xE0/x", P::BadCharacter, {}},
+      {"x\x81\x7F", P::BadCharacter, {}},  // 0x7F is no second byte
+      {"\x81\x40.txt", P::None, {"\x81\x40.txt"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> parts;
@@ -195,6 +248,32 @@ TEST(Names, SafeComponentsKeepEverythingBelowTheDestination) {
   }
   EXPECT_EQ("a/b/\x95\x5C/c/d", lha::normalise_separators("a\\b/\x95\x5C\\c\xFF" "d"));
   EXPECT_EQ("\x95/x", lha::normalise_separators("\x95/x"));  // '/' is never a second byte
+  EXPECT_EQ("a\x81/b", lha::normalise_separators("a\x81\xFF" "b"));  // nor is 0xFF
+  EXPECT_EQ("a\x81\\b", lha::normalise_separators("a\x81\\b"));   // but '\' is
+  EXPECT_EQ(lha::NameProblem::BadCharacter, lha::check_component("x\x81"));
+}
+
+TEST(Names, LoneLeadBytesInArchivesAreRefusedWhateverTheLevel) {
+  struct Case {
+    int level;
+    std::string name, dir;
+  } cases[] = {
+      {0, "a\x81/b.txt", ""}, {0, "evil.txt.\x81", ""}, {0, "x\x81", ""},
+      {1, "b.txt", "a\x81\xFF"}, {2, "b.txt", "a\x81\xFF"}, {2, "x\x81", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Member m{c.name, "data"};
+    m.level = c.level;
+    m.dir = c.dir;
+    const std::string bytes = lhatest::archive_bytes({m});
+    lha::MemorySource src(bytes.data(), bytes.size());
+    lha::Archive archive(src);
+    lha::Entry e;
+    ASSERT_TRUE(archive.next(e));
+    std::vector<std::string> parts;
+    EXPECT_EQ(lha::NameProblem::BadCharacter, lha::safe_components(e.path, parts)) << e.path;
+  }
 }
 
 TEST(Archive, MethodIds) {
@@ -255,6 +334,8 @@ TEST(Hostile, WrongChecksumsSizesAndFieldsAreErrors) {
       {"size past the end, level 0", with(0, [](Member& m) { m.size_delta = 1 << 20; }), lha::Error::Truncated},
       {"size past the end, level 2", with(2, [](Member& m) { m.size_delta = 0x7FFFFFFF; }), lha::Error::Truncated},
       {"stored sizes differ", with(0, [](Member& m) { m.size_delta = -1; }), lha::Error::BadHeader},
+      {"level 1 extended headers larger than the compressed size",
+       with(1, [](Member& m) { m.dir = "folder\xFF"; m.size_delta = -15; }), lha::Error::BadHeader},
       {"unknown method", with(1, [](Member& m) { m.method = "-lh9-"; m.packed = "zz"; }), lha::Error::UnsupportedMethod},
   };
   for (const Case& c : cases) {

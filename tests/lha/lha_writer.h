@@ -33,6 +33,7 @@ struct Member {
   bool header_crc = true;        // level 2: write the header CRC extended header at all
   int64_t size_delta = 0;        // added to the stored compressed size
   std::string dir;               // level 1/2: directory extended header ('\xFF' separated)
+  bool zero_size_byte = false;   // level 2: keep a header size of 256, 512... (first byte 0)
 };
 
 inline void put16(std::string& s, unsigned v) {
@@ -101,7 +102,7 @@ inline std::string member_bytes(const Member& m) {
     h += exts[i];
     put16(h, i + 1 < exts.size() ? static_cast<unsigned>(exts[i + 1].size() + 2) : 0);
   }
-  if ((h.size() & 0xFF) == 0) h += '\0';  // a first byte of zero would read as the end mark
+  if ((h.size() & 0xFF) == 0 && !m.zero_size_byte) h += '\0';  // a first byte of zero looks like the end mark
   h[0] = static_cast<char>(h.size() & 0xFF);
   h[1] = static_cast<char>(h.size() >> 8);
   if (m.header_crc) {

@@ -20,7 +20,8 @@ class Archive {
 
   // Reads the next header. Returns true with `entry` filled, or false at the end of the archive
   // (error() == None) or on an error (error() says which). After an error the archive stays
-  // in that state.
+  // in that state. An archive without any member (an empty file, zeros, an end mark alone)
+  // ends with Error::NotArchive.
   bool next(Entry& entry);
 
   Error error() const { return error_; }
@@ -30,7 +31,8 @@ class Archive {
   Error extract(const Entry& entry, Sink& sink);
 
  private:
-  Error read_header(uint64_t offset, Entry& entry);
+  // Reads the header at `offset`; *crc_checked tells whether a header CRC was present and right.
+  Error read_header(uint64_t offset, Entry& entry, bool* crc_checked = nullptr);
   Source& src_;
   uint64_t offset_ = 0;
   bool first_ = true;

@@ -1,0 +1,230 @@
+// -lh4- to -lh7-, -lhx-: LZSS whose literals, lengths and positions are coded by static Huffman
+// codes sent at the start of each block. The methods differ only in their window and in how
+// many position codes there are.
+#include "decoder.h"
+#include "huffman.h"
+
+namespace lha {
+namespace detail {
+namespace {
+
+struct StaticFormat {
+  Method method;
+  int np;     // position codes: a match reaches back up to 2^(np-1) bytes
+  int pbits;  // bits of the position code count
+};
+
+// -lh4- is read like -lh5- (the same codes; its matches stay within 4 KiB).
+constexpr StaticFormat kFormats[] = {
+    {Method::Lh4, 14, 4}, {Method::Lh5, 14, 4}, {Method::Lh6, 16, 5},
+    {Method::Lh7, 17, 5}, {Method::Lhx, 20, 5},
+};
+
+class StaticHuffmanCodec final : public Codec {
+ public:
+  static constexpr int kNC = 510;  // literals 0-255 and lengths 3-256
+  static constexpr int kNT = 19;   // code length codes
+  static constexpr int kCBits = 9;
+  static constexpr int kTBits = 5;
+  static constexpr int kCTableBits = 12, kPTableBits = 8;  // primary table index widths
+
+  explicit StaticHuffmanCodec(const StaticFormat& f) : np_(f.np), pbits_(f.pbits) {}
+
+  size_t history() const override { return size_t{1} << (np_ - 1); }
+
+  Error decode(BitReader& br, Window& w, size_t stop) override {
+    uint8_t* const out = w.data();
+    size_t pos = w.pos_;
+    while (pos < stop) {
+      if (block_left_ == 0) {
+        if (Error e = read_block(br); e != Error::None) return e;
+      }
+      if (Error e = decode_fast(br, out, pos, stop); e != Error::None) return e;
+      if (pos < stop && block_left_ != 0) {
+        // Near the end of the input buffer: one symbol through the careful path.
+        if (Error e = decode_one(br, out, pos); e != Error::None) return e;
+      }
+      if (br.overrun()) break;
+    }
+    w.pos_ = pos;
+    return Error::None;
+  }
+
+ private:
+  // The hot loop, until the block, the output room or the input buffer (but for its last 16
+  // bytes) ends. The bit buffer, the tables and the output position live in locals, since
+  // stores to the output may alias any member. The 64-bit buffer is refilled without a branch
+  // (whole bytes, to at least 56 bits), and each refill runs alongside a table lookup made on
+  // the bits already there: at each lookup at least 16 bits are buffered (after a literal 40,
+  // after a match 22), so the refill's input load stays off the chain from one code to the
+  // next. A step refills twice, hence the 16 bytes.
+  Error decode_fast(BitReader& br, uint8_t* const out, size_t& pos_ref, const size_t stop) {
+    uint64_t bits = br.bits_;
+    int count = br.count_;
+    const uint8_t* ip = br.p_;
+    const uint8_t* const iend = br.end_;
+    uint32_t left = block_left_;
+    size_t pos = pos_ref;
+    const uint32_t* const ct = c_table_.entries();
+    const uint32_t* const pt = p_table_.entries();
+    auto refill = [&] {
+      bits |= load_be64(ip) >> count;
+      ip += (63 - count) >> 3;
+      count |= 56;
+    };
+    auto consume = [&](uint32_t e) {
+      bits <<= e & HuffmanTable::kLength;
+      count -= static_cast<int>(e & HuffmanTable::kLength);
+    };
+    Error err = Error::None;
+    if (iend - ip >= 16) refill();
+    while (pos < stop && left != 0 && iend - ip >= 16) {
+      uint32_t e = HuffmanTable::lookup(ct, kCTableBits, bits);
+      refill();
+      if (!(e & HuffmanTable::kValid)) {
+        err = Error::BadData;
+        break;
+      }
+      consume(e);
+      --left;
+      const uint32_t c = e >> 8;
+      if (c < 256) {
+        out[pos++] = static_cast<uint8_t>(c);
+        continue;
+      }
+      e = HuffmanTable::lookup(pt, kPTableBits, bits);
+      refill();
+      if (!(e & HuffmanTable::kValid)) {
+        err = Error::BadData;
+        break;
+      }
+      consume(e);
+      uint32_t p = e >> 8;
+      if (p > 1) {
+        const int extra = static_cast<int>(p) - 1;
+        p = (1u << extra) + static_cast<uint32_t>(bits >> (64 - extra));
+        bits <<= extra;
+        count -= extra;
+      }
+      copy_match(out + pos, p + 1, c - 253);
+      pos += c - 253;
+    }
+    br.bits_ = bits;
+    br.count_ = count;
+    br.p_ = ip;
+    block_left_ = left;
+    pos_ref = pos;
+    return err;
+  }
+
+  Error decode_one(BitReader& br, uint8_t* out, size_t& pos) {
+    br.refill();
+    uint32_t e = c_table_.lookup(br.bits_);
+    if (!(e & HuffmanTable::kValid)) return Error::BadData;
+    br.skip(e & HuffmanTable::kLength);
+    --block_left_;
+    uint32_t c = e >> 8;
+    if (c < 256) {
+      out[pos++] = static_cast<uint8_t>(c);
+      return Error::None;
+    }
+    e = p_table_.lookup(br.bits_);
+    if (!(e & HuffmanTable::kValid)) return Error::BadData;
+    br.skip(e & HuffmanTable::kLength);
+    uint32_t p = e >> 8;
+    if (p > 1) p = (1u << (p - 1)) + br.get(static_cast<int>(p) - 1);
+    copy_match(out + pos, p + 1, c - 253);
+    pos += c - 253;
+    return Error::None;
+  }
+
+  // Code lengths of the code-length code (i_special >= 0) or of the position code.
+  Error read_pt_len(BitReader& br, int nn, int nbits, int i_special, HuffmanTable& table) {
+    uint8_t len[32] = {};
+    int n = static_cast<int>(br.get(nbits));
+    if (n == 0) {
+      int c = static_cast<int>(br.get(nbits));
+      if (c >= nn) return Error::BadData;
+      table.set_single(static_cast<uint32_t>(c));
+      return Error::None;
+    }
+    if (n > nn) return Error::BadData;
+    int i = 0;
+    while (i < n) {
+      int c = static_cast<int>(br.get(3));
+      if (c == 7) {
+        while (br.get(1)) {
+          if (++c > 16) return Error::BadData;
+        }
+      }
+      len[i++] = static_cast<uint8_t>(c);
+      if (i == i_special) {
+        int zeros = static_cast<int>(br.get(2));
+        if (i + zeros > nn) return Error::BadData;
+        i += zeros;  // len[] is already zero there
+      }
+    }
+    if (!table.build(len, nn)) return Error::BadData;
+    return Error::None;
+  }
+
+  Error read_c_len(BitReader& br) {
+    uint8_t len[kNC] = {};
+    int n = static_cast<int>(br.get(kCBits));
+    if (n == 0) {
+      int c = static_cast<int>(br.get(kCBits));
+      if (c >= kNC) return Error::BadData;
+      c_table_.set_single(static_cast<uint32_t>(c));
+      return Error::None;
+    }
+    if (n > kNC) return Error::BadData;
+    int i = 0;
+    while (i < n) {
+      br.refill();
+      uint32_t e = pt_table_.lookup(br.bits_);
+      if (!(e & HuffmanTable::kValid)) return Error::BadData;
+      br.skip(e & HuffmanTable::kLength);
+      int c = static_cast<int>(e >> 8);
+      if (c <= 2) {
+        int zeros = c == 0 ? 1 : c == 1 ? static_cast<int>(br.get(4)) + 3 : static_cast<int>(br.get(kCBits)) + 20;
+        if (i + zeros > kNC) return Error::BadData;
+        i += zeros;
+      } else {
+        len[i++] = static_cast<uint8_t>(c - 2);
+      }
+    }
+    if (!c_table_.build(len, kNC)) return Error::BadData;
+    return Error::None;
+  }
+
+  Error read_block(BitReader& br) {
+    if (br.overrun()) return Error::Truncated;
+    uint32_t size = br.get(16);
+    if (br.overrun()) return Error::Truncated;
+    if (size == 0) return Error::BadData;
+    Error e = read_pt_len(br, kNT, kTBits, 3, pt_table_);
+    if (e == Error::None) e = read_c_len(br);
+    if (e == Error::None) e = read_pt_len(br, np_, pbits_, -1, p_table_);
+    if (e != Error::None) return br.overrun() ? Error::Truncated : e;
+    if (br.overrun()) return Error::Truncated;
+    block_left_ = size;
+    return Error::None;
+  }
+
+  const int np_, pbits_;
+  uint32_t block_left_ = 0;
+  HuffmanTable c_table_{kCTableBits, kNC};
+  HuffmanTable pt_table_{8, kNT};
+  HuffmanTable p_table_{kPTableBits, 32};
+};
+
+}  // namespace
+
+std::unique_ptr<Codec> make_static_huffman(Method m) {
+  for (const StaticFormat& f : kFormats)
+    if (f.method == m) return std::make_unique<StaticHuffmanCodec>(f);
+  return nullptr;
+}
+
+}  // namespace detail
+}  // namespace lha
