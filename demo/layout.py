@@ -49,7 +49,12 @@ def lay_out_medium(out):
     master = text_files(os.path.join(src, "master"))
     master["KIGU.DAT"] += price_table(1500, "器具")
     media.make_archive(os.path.join(disk2, "MASTER.lzh"), master, method=7)
-    media.make_archive(os.path.join(disk2, "HELP.lzh"), text_files(os.path.join(src, "help")), method=7)
+    # The help: its own pages and a generated page for each item of the price tables, so that the
+    # extraction lasts long enough for its progress window to be seen.
+    help_pages = text_files(os.path.join(src, "help"))
+    for n in range(1, 1201):
+        help_pages["P%04d.TXT" % n] = ("品番 %04d の説明\r\n" % n + "配管 継手 保温 施工手順\r\n" * 8).encode("cp932")
+    media.make_archive(os.path.join(disk2, "HELP.lzh"), help_pages, method=7)
     media.make_picture(os.path.join(disk1, "back.bmp"), "gradient:#0a2a5a-#5a8ac8", "400x300",
                        "建築設備積算システム 9.0S 更新", palette=True)
     media.make_picture(os.path.join(disk1, "notice.bmp"), "xc:#e0a020", "32x32")
@@ -74,7 +79,9 @@ def lay_out_system(prefix):
     for sub in ("1", "21"):
         masters = os.path.join(folder, "材料", sub)
         os.makedirs(masters)
-        for n in (1, 2):
+        # Two masters to read in the summary, and more of the same so that the conversions last
+        # long enough for their progress to be seen.
+        for n in (1, 2) + (tuple(range(100, 1000)) if sub == "1" else ()):
             records = [
                 media.master_record("400400", "000107", "A", 186),
                 media.master_record("400400", "000111", "B", 186),

@@ -61,13 +61,43 @@ class Walk:
         return self.wait("message box", lambda w: w["class"] == "#32770" and
                          gui.control(w, 0xFFFF) is not None and gui.control(w, 1006) is None)
 
-    def shot(self, name):
+    def shot(self, name, quiet=False):
         self.shots += 1
         path = os.path.join(OUTPUT, "%02d-%s.png" % (self.shots, name))
         subprocess.run(["import", "-window", "root", "-display", os.environ["DISPLAY"], path],
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=60)
-        print("  screenshot %s" % os.path.relpath(path, ROOT))
+        if not quiet:
+            print("  screenshot %s" % os.path.relpath(path, ROOT))
+        return path
+
+    def watch_until_message_box(self, seen):
+        """Polls the screen until a message box shows; screenshots each progress window the first
+        time it shows (the library's while it extracts, the program's status with its step, and its
+        count while the masters are converted)."""
+        while True:
+            shown = self.windows()
+            for w in shown:
+                if w["class"] == "#32770" and gui.control(w, 0xFFFF) is not None and gui.control(w, 1006) is None:
+                    time.sleep(0.5)
+                    return w
+                texts = [c.get("text", "") for c in w.get("controls", [])]
+                kind = ("library-progress" if w["title"] == "書庫を展開しています" else
+                        "masters-progress" if any(t.startswith("材料マスタを変換") for t in texts) else
+                        "status" if w["class"] == "TovrinStatus" else None)
+                if kind and kind not in seen:
+                    path = self.shot(kind, quiet=True)
+                    # Kept only when the window was still there after the picture was taken.
+                    if any(x["hwnd"] == w["hwnd"] for x in self.windows()):
+                        seen.add(kind)
+                        print("  %s window: %s" % (kind, " / ".join(t for t in [w["title"]] + texts if t)))
+                        print("  screenshot %s" % os.path.relpath(path, ROOT))
+                    else:
+                        os.remove(path)
+                        self.shots -= 1
+            if self.process.poll() is not None:
+                raise SystemExit("demo: the program ended while waiting for a message box")
+            time.sleep(0.1)
 
     def click(self, window, control_id):
         gui.driver("click", window["hwnd"], control_id)
@@ -95,8 +125,9 @@ def walk(disk1, disk2):
         print("  confirmation page, update destination %s: 更新" % gui.control(page, 1006)["text"])
         w.click(page, 1)
         succeeded = False
+        seen = set()
         while True:
-            box = w.message_box()
+            box = w.watch_until_message_box(seen)
             text = gui.control(box, 0xFFFF)["text"]
             print("  message box %s: %s" % (box["title"], text))
             w.shot("message")
@@ -123,21 +154,30 @@ def summary():
     after = layout.snapshot(system)
     print("\nWhat the update changed in C:\\%s\\" % layout.SYSTEM_FOLDER)
     print("  files installed:")
-    for rel, size in sorted(after["files"].items()):
-        if rel not in before["files"]:
+    new = sorted((rel, size) for rel, size in after["files"].items() if rel not in before["files"])
+    pages = [(rel, size) for rel, size in new if os.path.basename(rel).startswith("P") and rel.endswith(".TXT")]
+    for rel, size in new:
+        if (rel, size) not in pages:
             print("    %-28s %7d bytes" % (rel.replace("/", "\\"), size))
+    if pages:
+        print("    and %d generated help pages P0001.TXT... (%d bytes)" % (len(pages), sum(s for _, s in pages)))
     print("  settings file corvik1.ini, section SYSTEM:")
     old, new = before["settings"].get("SYSTEM", {}), after["settings"].get("SYSTEM", {})
     for key in list(old) + [k for k in new if k not in old]:
         if old.get(key) != new.get(key):
             print("    %-10s %s -> %s" % (key, old.get(key, "(none)"), new.get(key, "(none)")))
     print("  material masters:")
-    for rel, lines in sorted(after["masters"].items()):
+    shown = [rel for rel in sorted(after["masters"]) if rel.endswith(("zai001-3.mst", "zai002-3.mst"))]
+    for rel in shown:
+        lines = after["masters"][rel]
         previous = before["masters"].get(rel, [])
         changed = sum(1 for a, b in zip(previous, lines) if a != b)
         sizes = ", ".join(str(len(l.encode("cp932"))) for l in lines if l)
         print("    %-22s %d of %d records converted (record lengths now %s)"
               % (rel.replace("/", "\\"), changed, len([l for l in lines if l]), sizes))
+    others = [rel for rel in after["masters"] if rel not in shown and after["masters"][rel] != before["masters"].get(rel)]
+    if others:
+        print("    and %d more masters converted the same way" % len(others))
 
 
 if __name__ == "__main__":

@@ -233,10 +233,18 @@ private:
         if (status_.Handle())
             ::ShowWindow(status_.Handle(), SW_HIDE);
         int answer = ::MessageBoxA(view_.m_hWnd, text.c_str(), caption, type);
-        if (status_.Handle())
-            ::ShowWindow(status_.Handle(), SW_SHOWNOACTIVATE);
+        RaiseStatus();
         wait_.Restore();
         return answer;
+    }
+
+    // Shows the status window again above the frame: a message box or the library's progress
+    // window that closed gave the frame the activation back, which brings it to the top.
+    void RaiseStatus()
+    {
+        if (status_.Handle())
+            ::SetWindowPos(status_.Handle(), HWND_TOP, 0, 0, 0, 0,
+                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     }
 
     // The step in hand, in the status window: which disk and entry of how many.
@@ -443,7 +451,9 @@ private:
             "e -mcw" + windowsFolder_ + " \"" + SourceDir + entry.Name + "\" \"" + destination + "\"";
         char output[256] = {};
         written_ = true;   // a failing extraction may have put some members in place
-        if (library_.RunCommand(view_.m_hWnd, command.c_str(), output, sizeof output) != 0) {
+        const int failed = library_.RunCommand(view_.m_hWnd, command.c_str(), output, sizeof output);
+        RaiseStatus();
+        if (failed != 0) {
             output[sizeof output - 1] = '\0';
             Tell(output, "確認");
             return false;
@@ -506,8 +516,8 @@ private:
             shownAt = GetTickCount();
             char text[128];
             snprintf(text, sizeof text, "材料マスタを変換しています（%d / %d）", done, total);
+            status_.SetProgress(done, total);   // a held-back bar comes along with the new text
             status_.SetText(text);
-            status_.SetProgress(done, total);
         };
         const bool sizes = ConvertMaterialSizes(masterSettings, progress) != 0;
         log_.Event("材料サイズ変換 " + std::to_string(converted) + " / " + std::to_string(masters) + " ファイル " +

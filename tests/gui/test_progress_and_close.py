@@ -24,51 +24,67 @@ class ProgressTest(unittest.TestCase):
         with Session(self) as s:
             s.make_system(settings_name="corvik1.ini", title="建築設備積算 8.0S",
                           master_dir=s.system_win + "MST\\")
-            masters = os.path.join(s.system_dir, "MST", "1")
-            os.makedirs(masters)
+            # 1,000 masters in 1\ and 200 in 21\: the conversions take long enough to be seen.
             record = media.master_record("400400", "000107", "A", 186)
-            for i in range(300):
-                with open(os.path.join(masters, "zai%03d-3.mst" % i), "wb") as f:
-                    f.write((record + b"\r\n") * 300)
+            for sub, count in (("1", 1000), ("21", 200)):
+                folder = os.path.join(s.system_dir, "MST", sub)
+                os.makedirs(folder)
+                for i in range(count):
+                    with open(os.path.join(folder, "zai%03d-3.mst" % i), "wb") as f:
+                        f.write((record + b"\r\n") * 100)
             s.medium.plan({**keywords(), 16: s.system_win, 18: "1", 19: "corvik1.ini", 28: "建築設備積算"},
                           ["1,1,big,bin"])
             # Many members: each is written, flushed and renamed into place, which takes the
             # extraction several seconds, long enough to be seen.
             rnd = random.Random(7)
             words = ["配管", "ダクト", "継手", "SGP", "VP", "保温", "円"]
-            members = {"F%03d.TXT" % i: "".join(" ".join(rnd.choice(words) for _ in range(12)) + "\r\n"
-                                                for _ in range(300)) for i in range(600)}
+            members = {"F%04d.TXT" % i: "".join(" ".join(rnd.choice(words) for _ in range(12)) + "\r\n"
+                                                for _ in range(20)) for i in range(3000)}
             media.make_archive(s.medium.path("BIG.lzh"), members, method=5)
             s.start()
             w = Wizard(s)
             w.to_target()
             w.run_update()
 
-            progress = s.wait_for("the library's progress window", lambda x: x["title"] == PROGRESS_TITLE)
-            frame = s.frame()
-            self.assertEqual(frame["hwnd"], progress["owner"])
-            self.assertTrue(any("BIG" in t.upper() for t in texts(progress)), texts(progress))
-            status = s.wait_for("the status window", lambda x: x["class"] == "TovrinStatus")
-            self.assertIn("ディスク 1 / 1　BIG.LZH を展開しています（1 / 1）", texts(status))
-            shot = s.screenshot("mid-extraction")
-            self.assertFalse([x for x in s.windows() if x["class"] == "#32770"],
-                             "a page or message box is on screen during the extraction (see %s)" % shot)
+            # Watch the screen as a user would until the run's last word comes.
+            seen = {"progress": None, "step": None, "converting": None, "box during extraction": None}
+            while True:
+                shown = s.windows()
+                progress = [x for x in shown if x["title"] == PROGRESS_TITLE]
+                status = [t for x in shown if x["class"] == "TovrinStatus" for t in texts(x)]
+                boxes = [x for x in shown if x["class"] == "#32770"]
+                if progress and not seen["progress"]:
+                    seen["progress"] = progress[0]
+                    seen["frame"] = s.frame()["hwnd"]
+                    s.screenshot("mid-extraction")
+                if progress and boxes:
+                    seen["box during extraction"] = boxes
+                for t in status:
+                    if "展開しています" in t:
+                        seen["step"] = t
+                    if t.startswith("材料マスタを変換しています（"):
+                        seen["converting"] = t
+                        s.screenshot("converting")
+                if any(control(b, 0xFFFF) and control(b, 0xFFFF)["text"] == SUCCESS[1] for b in boxes):
+                    break
+                if not s.running():
+                    self.fail("the program ended before its success message")
 
-            converting = s.wait_for("the conversion count", lambda x: x["class"] == "TovrinStatus" and
-                                    any(t.startswith("材料マスタを変換しています（") for t in texts(x)))
-            self.assertRegex([t for t in texts(converting) if t.startswith("材料")][0],
-                             r"^材料マスタを変換しています（\d+ / 300）$")
-            s.screenshot("converting")
+            self.assertIsNotNone(seen["progress"], "the library's progress window never showed")
+            self.assertEqual(seen["frame"], seen["progress"]["owner"])
+            self.assertTrue(any("BIG" in t.upper() for t in texts(seen["progress"])), texts(seen["progress"]))
+            self.assertIsNone(seen["box during extraction"], "a box stayed on screen during the extraction")
+            self.assertEqual("ディスク 1 / 1　BIG.LZH を展開しています（1 / 1）", seen["step"])
+            self.assertRegex(seen["converting"] or "", r"^材料マスタを変換しています（\d+ / 1200）$")
             self.assertEqual(SUCCESS, w.answer())
             self.assertEqual(0, s.wait_exit())
-            self.assertFalse([x for x in s.windows() if x["title"] == PROGRESS_TITLE])
 
 
 class CloseRequestTest(unittest.TestCase):
 
     def close_at(self, s, reach):
         s.make_system(settings_name="corvik1.ini", title="建築設備積算 8.0S")
-        s.medium.plan({**keywords(), 16: s.system_win, 19: "corvik1.ini", 28: "建築設備積算"}, ["1,2,new.txt,"])
+        s.medium.plan({**keywords(), 16: s.system_win, 19: "corvik1.ini", 28: "建築設備積算"}, ["1,2,new.txt,doc\\"])
         with open(s.medium.path("NEW.TXT"), "wb") as f:
             f.write(b"new")
         before = snapshot(s.system_dir)

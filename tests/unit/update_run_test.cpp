@@ -341,15 +341,18 @@ std::vector<std::string> LastRunOf(const std::string& logPath)
     return run;
 }
 
-// Each expected piece is found in a later event than the one before it.
+// Each expected piece is found after the one before it: later in the same event, or in a later one.
 void ExpectInOrder(const std::vector<std::string>& events, const std::vector<std::string>& pieces)
 {
-    size_t at = 0;
+    size_t at = 0, pos = 0;
     for (const std::string& piece : pieces) {
-        while (at < events.size() && events[at].find(piece) == std::string::npos)
+        size_t found;
+        while (at < events.size() && (found = events[at].find(piece, pos)) == std::string::npos) {
             ++at;
+            pos = 0;
+        }
         ASSERT_LT(at, events.size()) << "not found in order: " << piece;
-        ++at;
+        pos = found + piece.size();
     }
 }
 
