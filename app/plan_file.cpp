@@ -78,15 +78,11 @@ bool SplitEntryLine(const std::string& line, std::string fields[4])
     return true;
 }
 
-PlanReading ParsePlan(const std::string& bytes)
-{
-    PlanReading reading;
-    reading.Status = PlanStatus::Read;
-    reading.RawLines = TextModeLines(bytes);
-    reading.LinesInFile = static_cast<int>(reading.RawLines.size());
-    const auto& lines = reading.RawLines;
-    UpdatePlan& plan = reading.Plan;
+namespace {
 
+// The 42 header lines into their members; a line the file lacks reads as empty.
+void ReadHeaderLines(const std::vector<std::string>& lines, UpdatePlan& plan)
+{
     size_t next = 0;
     auto header = [&](std::string& member) { member = next < lines.size() ? lines[next] : std::string(); ++next; };
     for (auto& name : plan.UninstallNames) header(name);
@@ -103,8 +99,21 @@ PlanReading ParsePlan(const std::string& bytes)
     header(plan.NoticeText);
     header(plan.GuideText);
     for (auto& keyword : plan.TitleKeywords) header(keyword);
+}
 
-    for (size_t i = PlanHeaderLines; i < lines.size(); ++i) {
+}  // namespace
+
+PlanReading ParsePlan(const std::string& bytes)
+{
+    PlanReading reading;
+    reading.Status = PlanStatus::Read;
+    reading.RawLines = TextModeLines(bytes);
+    reading.LinesInFile = static_cast<int>(reading.RawLines.size());
+    const auto& lines = reading.RawLines;
+    UpdatePlan& plan = reading.Plan;
+    ReadHeaderLines(lines, plan);
+
+    for (size_t i = kPlanHeaderLines; i < lines.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         if (IsBlank(lines[i]))
             continue;
@@ -115,13 +124,8 @@ PlanReading ParsePlan(const std::string& bytes)
             plan.Entries.clear();
             break;
         }
-        PlanEntry entry;
-        entry.Disk = atoi(fields[0].c_str());
-        entry.Kind = atoi(fields[1].c_str());
-        entry.Name = UpperAsciiSjis(fields[2]);
-        entry.Destination = fields[3];
-        entry.Line = number;
-        plan.Entries.push_back(entry);
+        plan.Entries.push_back(PlanEntry{atoi(fields[0].c_str()), atoi(fields[1].c_str()), UpperAsciiSjis(fields[2]),
+                                         fields[3], number});
     }
 
     TabsToLineBreaks(plan.NoticeText);

@@ -7,21 +7,21 @@
 #include <vector>
 
 // Number of header lines before the entry lines.
-constexpr int PlanHeaderLines = 42;
+constexpr int kPlanHeaderLines = 42;
 
 // The kind of an entry: an LHA archive to extract (named without ".lzh"), or any other value, a
 // single file copied as it is.
-constexpr int ArchiveEntryKind = 1;
+constexpr int kArchiveEntryKind = 1;
 
 // One entry line: "disk,kind,name,destination".
 struct PlanEntry {
     int Disk = 0;               // field 1 as atoi reads it; 1 is the disk the program started from
-    int Kind = 0;               // field 2 as atoi reads it; ArchiveEntryKind or a single file
+    int Kind = 0;               // field 2 as atoi reads it; kArchiveEntryKind or a single file
     std::string Name;           // field 3, upper-cased, relative to SourceDir
     std::string Destination;    // field 4, the subfolder of the installed system, as written
     int Line = 0;               // line number in the plan (43 and up)
 
-    bool IsArchive() const { return Kind == ArchiveEntryKind; }
+    bool IsArchive() const { return Kind == kArchiveEntryKind; }
 };
 
 // The header lines under their member names, and the entries in file order.

@@ -15,7 +15,7 @@ public:
     CTovrinView();
 
     // ---- the update plan (info.txt): the header lines and Entries are the UpdatePlan members ----
-    int SystemKind = NoSystemKind;
+    int SystemKind = kNoSystemKind;
 
     // How the last ReadPlan went, and the number of the first malformed entry line (0 when none).
     PlanStatus PlanReadStatus = PlanStatus::Missing;
@@ -31,7 +31,7 @@ public:
     bool ProbeSettingsFile(std::string& folder, const std::string& settingsName);
     // ProbeSettingsFile, then the folder text as a bare drive letter (":\" appended).
     bool CheckTargetFolder(std::string& folder, const std::string& settingsName);
-    // The installed system's kind (update/system_kind.h), NoSystemKind when no keyword matches.
+    // The installed system's kind (update/system_kind.h), kNoSystemKind when no keyword matches.
     int IdentifySystemKind(const std::string& folder, const std::string& settingsName);
 
     // ---- installed files check ----

@@ -9,13 +9,13 @@
 
 namespace {
 
-const DWORD FirstBlockSize = 1064;        // a 40-byte header and 256 colour entries
-const DWORD ChunkSize = 32768;            // largest piece read from the file at once
-const DWORD V5HeaderSize = 124;           // BITMAPV5HEADER: colour masks, colour space, profile
+const DWORD kFirstBlockSize = 1064;        // a 40-byte header and 256 colour entries
+const DWORD kChunkSize = 32768;            // largest piece read from the file at once
+const DWORD kV5HeaderSize = 124;           // BITMAPV5HEADER: colour masks, colour space, profile
 // Colour space kinds of a V5 header (the four characters as the header stores them).
-const DWORD ProfileEmbedded = 0x4D424544;  // "MBED": profile at bV5ProfileData
-const DWORD ProfileLinked = 0x4C494E4B;    // "LINK": file name of a profile at bV5ProfileData
-const DWORD StandardRgb = 0x73524742;      // "sRGB"
+const DWORD kProfileEmbedded = 0x4D424544;  // "MBED": profile at bV5ProfileData
+const DWORD kProfileLinked = 0x4C494E4B;    // "LINK": file name of a profile at bV5ProfileData
+const DWORD kStandardRgb = 0x73524742;      // "sRGB"
 
 // Reads exactly length bytes (one read; only headers and colour tables come this way).
 bool ReadExactly(HANDLE file, void* buffer, DWORD length)
@@ -35,10 +35,10 @@ DWORD ReadFileInChunks(HANDLE file, void* buffer, DWORD length)
 {
     BYTE* at = static_cast<BYTE*>(buffer);
     DWORD left = length;
-    while (left > ChunkSize) {
-        if (!ReadExactly(file, at, ChunkSize)) return 0;
-        at += ChunkSize;
-        left -= ChunkSize;
+    while (left > kChunkSize) {
+        if (!ReadExactly(file, at, kChunkSize)) return 0;
+        at += kChunkSize;
+        left -= kChunkSize;
     }
     if (left != 0 && !ReadExactly(file, at, left)) return 0;
     return length;
@@ -60,7 +60,7 @@ int LoadBitmapFile(const std::string& path, HGLOBAL& block, WORD& pixelOffset)
     BmpFacts facts;
     if (CheckBmpHeader(head, got, uint64_t(fileSize.QuadPart), &facts) != BmpVerdict::Ok) return 0;
     const DWORD headerSize = facts.headerSize;
-    BYTE headerBytes[V5HeaderSize];
+    BYTE headerBytes[kV5HeaderSize];
     std::memcpy(headerBytes, head + kBmpFileHeaderSize, headerSize);
     BITMAPINFOHEADER info;
     std::memcpy(&info, headerBytes, sizeof info);
@@ -70,11 +70,11 @@ int LoadBitmapFile(const std::string& path, HGLOBAL& block, WORD& pixelOffset)
     info.biClrUsed = facts.coloursUsed;
     info.biSizeImage = facts.imageSize;
     std::memcpy(headerBytes, &info, sizeof info);
-    if (headerSize == V5HeaderSize) {
+    if (headerSize == kV5HeaderSize) {
         BITMAPV5HEADER v5;
         std::memcpy(&v5, headerBytes, sizeof v5);
-        if (v5.bV5CSType == ProfileEmbedded || v5.bV5CSType == ProfileLinked) {
-            v5.bV5CSType = StandardRgb;
+        if (v5.bV5CSType == kProfileEmbedded || v5.bV5CSType == kProfileLinked) {
+            v5.bV5CSType = kStandardRgb;
             v5.bV5ProfileData = 0;
             v5.bV5ProfileSize = 0;
             std::memcpy(headerBytes, &v5, sizeof v5);
@@ -123,7 +123,7 @@ HPALETTE MakeBitmapPalette(const BITMAPINFOHEADER* header)
 
 int DrawBitmapFile(HDC dc, const RECT& rect, const std::string& path, DWORD rop)
 {
-    HGLOBAL loaded = GlobalAlloc(GMEM_MOVEABLE, FirstBlockSize);
+    HGLOBAL loaded = GlobalAlloc(GMEM_MOVEABLE, kFirstBlockSize);
     if (loaded == nullptr) return 0;
     WORD pixelOffset = 0;
     const int read = LoadBitmapFile(path, loaded, pixelOffset);

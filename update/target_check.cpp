@@ -35,12 +35,12 @@ int CTovrinView::IdentifySystemKind(const std::string& folder, const std::string
     std::string path = folder + settingsName;
     if (UpperAscii(settingsName) == "DREMOLA1.INI") {
         std::string maker = ReadProfileText(path, "SYSTEM", "MAKER", "1");
-        return atoi(maker.c_str()) == 1 ? MakerOneKind : OtherMakerKind;
+        return atoi(maker.c_str()) == 1 ? kMakerOneKind : kOtherMakerKind;
     }
     std::string title = ReadProfileText(path, "SYSTEM", "TITLE", "");
-    for (int kind = FirstTitleKind; kind <= LastTitleKind; ++kind) {
-        if (FindText(title, TitleKeywords[kind - FirstTitleKind]) != std::string::npos)
+    for (int kind = kFirstTitleKind; kind <= kLastTitleKind; ++kind) {
+        if (FindText(title, TitleKeywords[kind - kFirstTitleKind]) != std::string::npos)
             return kind;
     }
-    return NoSystemKind;
+    return kNoSystemKind;
 }

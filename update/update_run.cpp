@@ -161,7 +161,7 @@ bool IsStartArchive(const PlanEntry& entry) { return entry.IsArchive() && FileTi
 // The START archive of a kind: its number appended to the name ("START3", "START99").
 std::string StartArchiveName(const std::string& name, int kind)
 {
-    if ((kind >= MakerOneKind && kind <= LastTitleKind) || kind == OtherMakerKind)
+    if ((kind >= kMakerOneKind && kind <= kLastTitleKind) || kind == kOtherMakerKind)
         return name + std::to_string(kind);
     return name;
 }
@@ -288,7 +288,7 @@ private:
         if (!view_.CheckInstalledFiles(systemFolder_, view_.SettingsFileName))
             return false;
         view_.SystemKind = view_.IdentifySystemKind(systemFolder_, view_.SettingsFileName);
-        return view_.SystemKind != NoSystemKind;
+        return view_.SystemKind != kNoSystemKind;
     }
 
     bool LoadArchiveLibrary()
@@ -324,8 +324,14 @@ private:
     // False when the user gives up (nothing more is written).
     bool CheckBeforeWriting(int disk)
     {
+        const WriteForecast forecast = ForecastDisk(disk, !checkedOnce_);
+        checkedOnce_ = true;
+        return NoFileHeld(forecast.Targets) && EnoughRoom(forecast.Bytes);
+    }
+
+    WriteForecast ForecastDisk(int disk, bool first) const
+    {
         WriteForecast forecast;
-        const bool first = !checkedOnce_;
         if (first) {
             forecast.Targets.push_back(settingsPath_);
             for (const PlanEntry& entry : view_.Entries)
@@ -343,23 +349,31 @@ private:
             else
                 ForecastFile(SourceDir + entry.Name, destination + FileNameOf(entry.Name), forecast);
         }
-        checkedOnce_ = true;
+        return forecast;
+    }
 
-        for (std::string held; !(held = FirstFileInUse(forecast.Targets)).empty();) {
+    // Asks the user to close the estimating system while it holds one of the files; false on キャンセル.
+    bool NoFileHeld(const std::vector<std::string>& targets)
+    {
+        for (std::string held; !(held = FirstFileInUse(targets)).empty();) {
             if (Tell(held + "が使用中です。建築設備積算システムを終了してから［再試行］を押してください。", "確認",
                      MB_RETRYCANCEL) != IDRETRY) {
                 Tell(kCancelled, "確認");
                 return false;
             }
         }
-        uint64_t freeBytes = 0;
-        if (FreeBytesOfDrive(systemFolder_, freeBytes) && forecast.Bytes > freeBytes) {
-            Tell("インストール先のドライブの空き容量が足りません。\n必要な容量：" + FormatBytes(forecast.Bytes) +
-                     "\n空き容量：" + FormatBytes(freeBytes) + "\n空き容量を増やしてから、もう一度更新してください。",
-                 "確認");
-            return false;
-        }
         return true;
+    }
+
+    bool EnoughRoom(uint64_t bytes)
+    {
+        uint64_t freeBytes = 0;
+        if (!FreeBytesOfDrive(systemFolder_, freeBytes) || bytes <= freeBytes)
+            return true;
+        Tell("インストール先のドライブの空き容量が足りません。\n必要な容量：" + FormatBytes(bytes) + "\n空き容量：" +
+                 FormatBytes(freeBytes) + "\n空き容量を増やしてから、もう一度更新してください。",
+             "確認");
+        return false;
     }
 
     // The material masters: each is held open by the estimating system while it runs, and they are
@@ -444,7 +458,7 @@ private:
         if (IsStartArchive(entry)) {
             const int kind = view_.SystemKind;
             entry.Name = StartArchiveName(entry.Name, kind);
-            if (!view_.NewVersion.empty() && kind <= LastTitleKind && !Stamp({{"SYSTEM", "Version", view_.NewVersion}}))
+            if (!view_.NewVersion.empty() && kind <= kLastTitleKind && !Stamp({{"SYSTEM", "Version", view_.NewVersion}}))
                 return false;
         }
         const std::string command =

@@ -201,7 +201,9 @@ class Session:
         """Starts A:\\Tovrin.exe from the medium, as a user does from disk 1."""
         self.medium.install_program()
         self.insert_disk(self.medium.folder)
-        self.log = open(os.path.join(self.dir, "wine.log"), "wb")
+        if getattr(self, "log", None):
+            self.log.close()   # a second run in the same session
+        self.log = open(os.path.join(self.dir, "wine.log"), "ab")
         self.process = subprocess.Popen(["wine", "A:\\Tovrin.exe"] + list(args), cwd=self.dir,
                                         stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
 

@@ -121,7 +121,7 @@ TEST_F(TargetCheckTest, EmptyKeywordAndMissingTitle)
 
     for (auto& k : view.TitleKeywords)
         k = "KEY";
-    EXPECT_EQ(NoSystemKind, view.IdentifySystemKind(root.path(), "corvik1.ini"));
+    EXPECT_EQ(kNoSystemKind, view.IdentifySystemKind(root.path(), "corvik1.ini"));
 }
 
 TEST_F(TargetCheckTest, KeywordMatchesWholeCharactersOnly)

@@ -81,13 +81,13 @@ void CheckPlanHeader(CheckState& s)
 {
     const PlanReading& r = s.reading;
     const UpdatePlan& plan = r.Plan;
-    if (r.LinesInFile < PlanHeaderLines)
+    if (r.LinesInFile < kPlanHeaderLines)
         s.report.Error("info.txt", "行が " + std::to_string(r.LinesInFile) +
                                        " 行しかありません。1～42 行目は決まった見出し行で、書庫の行は 43 行目からです");
 
     // An entry line among the header lines: a header line is missing above it, and the lines below
     // are read one line too early.
-    const int headerEnd = std::min<int>(PlanHeaderLines, r.LinesInFile);
+    const int headerEnd = std::min<int>(kPlanHeaderLines, r.LinesInFile);
     for (int i = 0; i < headerEnd; ++i) {
         std::string f[4];
         if (SplitEntryLine(r.RawLines[i], f) && AllDigits(f[0]) && AllDigits(f[1])) {
@@ -165,7 +165,7 @@ void CheckEntries(CheckState& s)
         return;
     }
     const auto& entries = r.Plan.Entries;
-    if (entries.empty() && r.LinesInFile >= PlanHeaderLines)
+    if (entries.empty() && r.LinesInFile >= kPlanHeaderLines)
         s.report.Warning("info.txt", "書庫の行がありません。更新では何もインストールされません");
 
     int latest = 1;
