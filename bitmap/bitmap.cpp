@@ -44,21 +44,21 @@ DWORD ReadFileInChunks(HANDLE file, void* buffer, DWORD length)
     return length;
 }
 
-int LoadBitmapFile(const std::string& path, HGLOBAL& block, WORD& pixelOffset)
+bool LoadBitmapFile(const std::string& path, HGLOBAL& block, WORD& pixelOffset)
 {
-    if (block == nullptr) return 0;
+    if (block == nullptr) return false;
     UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return 0;
+    if (!file) return false;
 
     // Both headers, whole, checked against the file's size before anything is allocated.
     uint8_t head[kBmpHeadBytes];
     DWORD got = 0;
-    if (!ReadFile(file.get(), head, sizeof head, &got, nullptr)) return 0;
+    if (!ReadFile(file.get(), head, sizeof head, &got, nullptr)) return false;
     LARGE_INTEGER fileSize;
-    if (!GetFileSizeEx(file.get(), &fileSize)) return 0;
+    if (!GetFileSizeEx(file.get(), &fileSize)) return false;
     BmpFacts facts;
-    if (CheckBmpHeader(head, got, uint64_t(fileSize.QuadPart), &facts) != BmpVerdict::Ok) return 0;
+    if (CheckBmpHeader(head, got, uint64_t(fileSize.QuadPart), &facts) != BmpVerdict::Ok) return false;
     const DWORD headerSize = facts.headerSize;
     BYTE headerBytes[kV5HeaderSize];
     std::memcpy(headerBytes, head + kBmpFileHeaderSize, headerSize);
@@ -82,10 +82,10 @@ int LoadBitmapFile(const std::string& path, HGLOBAL& block, WORD& pixelOffset)
     }
 
     HGLOBAL resized = GlobalReAlloc(block, facts.blockSize, GMEM_MOVEABLE);
-    if (resized == nullptr) return 0;
+    if (resized == nullptr) return false;
     block = resized;
     BYTE* memory = static_cast<BYTE*>(GlobalLock(block));
-    if (memory == nullptr) return 0;
+    if (memory == nullptr) return false;
 
     std::memcpy(memory, headerBytes, headerSize);
     bool ok = SeekTo(file.get(), DWORD(kBmpFileHeaderSize + headerSize)) &&
@@ -94,9 +94,9 @@ int LoadBitmapFile(const std::string& path, HGLOBAL& block, WORD& pixelOffset)
               ReadFileInChunks(file.get(), memory + facts.pixelOffset, facts.imageSize) ==
                   facts.imageSize;
     GlobalUnlock(block);
-    if (!ok) return 0;
+    if (!ok) return false;
     pixelOffset = WORD(facts.pixelOffset);
-    return 1;
+    return true;
 }
 
 HPALETTE MakeBitmapPalette(const BITMAPINFOHEADER* header)
@@ -121,16 +121,16 @@ HPALETTE MakeBitmapPalette(const BITMAPINFOHEADER* header)
     return CreatePalette(logical);
 }
 
-int DrawBitmapFile(HDC dc, const RECT& rect, const std::string& path, DWORD rop)
+bool DrawBitmapFile(HDC dc, const RECT& rect, const std::string& path, DWORD rop)
 {
     HGLOBAL loaded = GlobalAlloc(GMEM_MOVEABLE, kFirstBlockSize);
-    if (loaded == nullptr) return 0;
+    if (loaded == nullptr) return false;
     WORD pixelOffset = 0;
-    const int read = LoadBitmapFile(path, loaded, pixelOffset);
+    const bool read = LoadBitmapFile(path, loaded, pixelOffset);
     UniqueGlobal block(loaded);   // the block as the load left it (it may have moved)
-    if (read != 1) return 0;
+    if (!read) return false;
     BYTE* memory = static_cast<BYTE*>(GlobalLock(block.get()));
-    if (memory == nullptr) return 0;
+    if (memory == nullptr) return false;
     const BITMAPINFOHEADER* header = reinterpret_cast<const BITMAPINFOHEADER*>(memory);
 
     HPALETTE palette = MakeBitmapPalette(header);

@@ -7,20 +7,20 @@
 
 // Draws the BMP file at path stretched over rect of dc (the whole rectangle, aspect ratio not kept)
 // with the raster operation rop, through a palette made from the picture's colour table.
-// Returns 1 when the picture was drawn, 0 when the file could not be read or drawn (nothing drawn).
+// True when the picture was drawn, false when the file could not be read or drawn (nothing drawn).
 // Every memory block and palette made for the drawing is released before it returns.
-int DrawBitmapFile(HDC dc, const RECT& rect, const std::string& path, DWORD rop);
+bool DrawBitmapFile(HDC dc, const RECT& rect, const std::string& path, DWORD rop);
 
 // Reads the BMP file at path into the movable global memory block `block` (resized as needed, so
 // the handle may change; the caller frees it in any case). On success the block holds, one after
 // the other, the information header exactly as the system gets it (biClrUsed and biSizeImage filled
 // in), for a 40-byte header with bit-field compression the three colour masks, the colour table
 // (biClrUsed entries of blue, green, red, reserved) and biSizeImage bytes of pixel data, which start
-// pixelOffset bytes into the block. Returns 1 when everything was read, else 0. Pictures the system
+// pixelOffset bytes into the block. True when everything was read. Pictures the system
 // could not draw safely from the block (core headers, unknown formats, absurd sizes, data that is
 // not all in the file) are refused before anything is allocated for them, by the rules of
 // CheckBmpHeader (bitmap/bmp_rules.h).
-int LoadBitmapFile(const std::string& path, HGLOBAL& block, WORD& pixelOffset);
+bool LoadBitmapFile(const std::string& path, HGLOBAL& block, WORD& pixelOffset);
 
 // A logical palette made from the colour table that follows the information header `header` (as
 // LoadBitmapFile leaves it in the block). The stock default palette when the picture has no colour

@@ -15,7 +15,7 @@ const char kMasterPattern[] = "zai???" "-3.mst";
 // Rewrites one master through the work file, flushes it to disk, then puts it in the master's place
 // with one replacing rename. On any failure the master keeps its old content and the work file is
 // gone.
-int ConvertMasterFile(const std::string& master, const std::string& work, LineRule rule,
+bool ConvertMasterFile(const std::string& master, const std::string& work, LineRule rule,
                       MasterTextRewriter& rewriter)
 {
     // Read and write access, as the conversion needs: a master that is missing, read-only or held
@@ -23,12 +23,12 @@ int ConvertMasterFile(const std::string& master, const std::string& work, LineRu
     UniqueFile in(CreateFileA(master.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in)
-        return 0;
+        return false;
     UniqueFile out(CreateFileA(work.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!out)
-        return 0;   // not created: there is nothing of ours to remove
-    bool ok = rewriter.Rewrite(in.get(), out.get(), rule) == 1;
+        return false;   // not created: there is nothing of ours to remove
+    bool ok = rewriter.Rewrite(in.get(), out.get(), rule);
     // The new content reaches the disk before it takes the master's name, so that a power cut
     // right after the update never leaves a master name with no data behind it.
     if (ok && !FlushFileBuffers(out.get()))
@@ -41,36 +41,36 @@ int ConvertMasterFile(const std::string& master, const std::string& work, LineRu
         ok = false;
     if (!ok)
         DeleteFileA(work.c_str());
-    return ok ? 1 : 0;
+    return ok;
 }
 
-// Converts the listed masters of one folder in order, calling oneDone after each. 1 when all were
+// Converts the listed masters of one folder in order, calling oneDone after each. True when all were
 // converted; the loop ends at the first that was not: the rest of the folder is left as it is.
-int ConvertListedMasters(const std::string& folder, const std::vector<std::string>& names,
+bool ConvertListedMasters(const std::string& folder, const std::vector<std::string>& names,
                          LineRule rule, const std::function<void()>& oneDone)
 {
     const std::string work = folder + "temp.mst";
     MasterTextRewriter rewriter;
     for (const std::string& name : names) {
-        if (ConvertMasterFile(folder + name, work, rule, rewriter) != 1)
-            return 0;
+        if (!ConvertMasterFile(folder + name, work, rule, rewriter))
+            return false;
         if (oneDone)
             oneDone();
     }
-    return 1;
+    return true;
 }
 
 // MasterDir + "1\", and then, only when that one was converted, MasterDir + "21\". The masters of
 // both are listed first, for the total that progress reports; "21\" is not touched before all of
 // "1\" is converted.
-int ConvertMaterial(const std::string& settingsPath, LineRule rule, const MasterProgress& progress)
+bool ConvertMaterial(const std::string& settingsPath, LineRule rule, const MasterProgress& progress)
 {
     const std::string masterDir = ReadProfileText(settingsPath, "DIR", "MASTER", "");
     const std::string first = masterDir + "1\\", second = masterDir + "21\\";
     std::vector<std::string> firstNames, secondNames;
-    if (FindMasterFiles(first + kMasterPattern, firstNames) != 1)
-        return 0;
-    const bool secondListed = FindMasterFiles(second + kMasterPattern, secondNames) == 1;
+    if (!FindMasterFiles(first + kMasterPattern, firstNames))
+        return false;
+    const bool secondListed = FindMasterFiles(second + kMasterPattern, secondNames);
 
     const int total = static_cast<int>(firstNames.size() + secondNames.size());
     int done = 0;
@@ -79,38 +79,38 @@ int ConvertMaterial(const std::string& settingsPath, LineRule rule, const Master
         progress(0, total);
         oneDone = [&] { progress(++done, total); };
     }
-    if (ConvertListedMasters(first, firstNames, rule, oneDone) != 1)
-        return 0;
+    if (!ConvertListedMasters(first, firstNames, rule, oneDone))
+        return false;
     if (!secondListed)
-        return 0;   // a folder that could not be searched is not converted
+        return false;   // a folder that could not be searched is not converted
     return ConvertListedMasters(second, secondNames, rule, oneDone);
 }
 }  // namespace
 
-int ConvertMaterialSizes(const std::string& settingsPath, const MasterProgress& progress)
+bool ConvertMaterialSizes(const std::string& settingsPath, const MasterProgress& progress)
 {
     return ConvertMaterial(settingsPath, ApplySizeRule, progress);
 }
 
-int ConvertMaterialTypes(const std::string& settingsPath, const MasterProgress& progress)
+bool ConvertMaterialTypes(const std::string& settingsPath, const MasterProgress& progress)
 {
     return ConvertMaterial(settingsPath, ApplyTypeRule, progress);
 }
 
-int ConvertSizeFolder(const std::string& folder) { return ConvertMasterFolder(folder, ApplySizeRule); }
+bool ConvertSizeFolder(const std::string& folder) { return ConvertMasterFolder(folder, ApplySizeRule); }
 
-int ConvertTypeFolder(const std::string& folder) { return ConvertMasterFolder(folder, ApplyTypeRule); }
+bool ConvertTypeFolder(const std::string& folder) { return ConvertMasterFolder(folder, ApplyTypeRule); }
 
-int ConvertMasterFolder(const std::string& folder, LineRule rule)
+bool ConvertMasterFolder(const std::string& folder, LineRule rule)
 {
     // The list is complete before the first master is touched.
     std::vector<std::string> names;
-    if (FindMasterFiles(folder + kMasterPattern, names) != 1)
-        return 0;
+    if (!FindMasterFiles(folder + kMasterPattern, names))
+        return false;
     return ConvertListedMasters(folder, names, rule, nullptr);
 }
 
-int FindMasterFiles(const std::string& pattern, std::vector<std::string>& names)
+bool FindMasterFiles(const std::string& pattern, std::vector<std::string>& names)
 {
     names.clear();
     WIN32_FIND_DATAA found;
@@ -122,9 +122,9 @@ int FindMasterFiles(const std::string& pattern, std::vector<std::string>& names)
         case ERROR_PATH_NOT_FOUND:     // the folder does not exist
         case ERROR_INVALID_NAME:       // ... nor can it (Wine: a path through a file)
         case ERROR_DIRECTORY:
-            return 1;
+            return true;
         default:                       // it may exist, but cannot be searched
-            return 0;
+            return false;
         }
     }
     do {

@@ -1,7 +1,7 @@
 // The material master conversions: every "zai???-3.mst" in MasterDir + "1\"
 // and then MasterDir + "21\" is rewritten line by line, by the size rule and then by the type rule.
 //
-// Results are 1 for success and 0 for failure; nothing here shows a message or throws.
+// Results are true for success and false for failure; nothing here shows a message or throws.
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -18,17 +18,17 @@ using MasterProgress = std::function<void(int done, int total)>;
 // (SystemFolder + "corvik1.ini"). "21\" is converted only when "1\" was; the result is the last
 // folder's. Both folders are searched before the first master is touched, so that progress knows
 // the total; when "1\" cannot be searched nothing is converted and progress is never called.
-int ConvertMaterialSizes(const std::string& settingsPath, const MasterProgress& progress = nullptr);
+bool ConvertMaterialSizes(const std::string& settingsPath, const MasterProgress& progress = nullptr);
 // The type conversion, the same way.
-int ConvertMaterialTypes(const std::string& settingsPath, const MasterProgress& progress = nullptr);
+bool ConvertMaterialTypes(const std::string& settingsPath, const MasterProgress& progress = nullptr);
 
-// One folder (its path ends in a backslash). 1 when every master file found was converted, or none
-// was found; 0 when one could not be converted (it could not be opened, the work file could not be
+// One folder (its path ends in a backslash). True when every master file found was converted, or none
+// was found; false when one could not be converted (it could not be opened, the work file could not be
 // written in full, or it could not take the master's place) or the folder could not be searched.
 // The loop ends at the first failure: masters converted before it keep their new content, the
 // failed one and those after it their old.
-int ConvertSizeFolder(const std::string& folder);
-int ConvertTypeFolder(const std::string& folder);
+bool ConvertSizeFolder(const std::string& folder);
+bool ConvertTypeFolder(const std::string& folder);
 
 // A line rule works in place on one line (without its line end; positions are byte offsets) and
 // returns the line's new length, which is never more than its length.
@@ -45,10 +45,10 @@ std::string SizeRule(const std::string& line);
 std::string TypeRule(const std::string& line);
 
 // The per-folder procedure that both conversions share; rule is the only difference.
-int ConvertMasterFolder(const std::string& folder, LineRule rule);
+bool ConvertMasterFolder(const std::string& folder, LineRule rule);
 
 // The file names (without the folder) of every file, not folder, that matches pattern (folder text +
 // "zai???-3.mst"), in the order of the directory search, as many and as long as they come.
-// Returns 1 when the search was made (names may be empty: nothing matched, or the folder does not
-// exist), 0 when the folder could not be searched (for example a path beyond the platform's limit).
-int FindMasterFiles(const std::string& pattern, std::vector<std::string>& names);
+// True when the search was made (names may be empty: nothing matched, or the folder does not
+// exist), false when the folder could not be searched (for example a path beyond the platform's limit).
+bool FindMasterFiles(const std::string& pattern, std::vector<std::string>& names);

@@ -64,7 +64,7 @@ MasterTextRewriter::MasterTextRewriter(bool useSse2)
 {
 }
 
-int MasterTextRewriter::Rewrite(HANDLE in, HANDLE out, LineRule rule)
+bool MasterTextRewriter::Rewrite(HANDLE in, HANDLE out, LineRule rule)
 {
     // Memory that cannot be had (a line of hundreds of megabytes) fails this file, nothing more.
     try {
@@ -74,11 +74,11 @@ int MasterTextRewriter::Rewrite(HANDLE in, HANDLE out, LineRule rule)
         }
         return RewriteBlocks(in, out, rule);
     } catch (const std::exception&) {
-        return 0;
+        return false;
     }
 }
 
-int MasterTextRewriter::RewriteBlocks(HANDLE in, HANDLE out, LineRule rule)
+bool MasterTextRewriter::RewriteBlocks(HANDLE in, HANDLE out, LineRule rule)
 {
     size_t have = 0;   // bytes in input_: the carried unfinished line (no LF, no Ctrl-Z), then new input
     for (;;) {
@@ -88,7 +88,7 @@ int MasterTextRewriter::RewriteBlocks(HANDLE in, HANDLE out, LineRule rule)
         }
         DWORD got = 0;
         if (!ReadFile(in, input_.data() + have, static_cast<DWORD>(input_.size() - have), &got, nullptr))
-            return 0;
+            return false;
         const bool atEnd = got == 0;
         have += got;
 
@@ -110,7 +110,7 @@ int MasterTextRewriter::RewriteBlocks(HANDLE in, HANDLE out, LineRule rule)
                     *w++ = '\r';
                     *w++ = '\n';
                 }
-                return WriteAll(out, output_.data(), static_cast<size_t>(w - output_.data())) ? 1 : 0;
+                return WriteAll(out, output_.data(), static_cast<size_t>(w - output_.data()));
             }
             if (length > 0 && stop[-1] == '\r')
                 --length;
@@ -120,7 +120,7 @@ int MasterTextRewriter::RewriteBlocks(HANDLE in, HANDLE out, LineRule rule)
             line = stop + 1;
         }
         if (!WriteAll(out, output_.data(), static_cast<size_t>(w - output_.data())))
-            return 0;
+            return false;
         have = static_cast<size_t>(end - line);
         std::memmove(input_.data(), line, have);
     }

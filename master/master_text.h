@@ -27,11 +27,11 @@ public:
     // Reads the open file in to its end and writes every line, by rule, to the open file out: a line
     // ends at LF and a CR right before that LF goes with it, a lone CR is a byte of the line, Ctrl-Z
     // ends the input, a last line without a line end is still a line, every line is written with
-    // CR LF. Returns 1 when everything was read and every byte written, else 0.
-    int Rewrite(HANDLE in, HANDLE out, LineRule rule);
+    // CR LF. True when everything was read and every byte written.
+    bool Rewrite(HANDLE in, HANDLE out, LineRule rule);
 
 private:
-    int RewriteBlocks(HANDLE in, HANDLE out, LineRule rule);
+    bool RewriteBlocks(HANDLE in, HANDLE out, LineRule rule);
 
     std::vector<char> input_;    // the unfinished line, then new input
     std::vector<char> output_;   // converted lines of one block: at most twice the input, + slack

@@ -533,13 +533,13 @@ private:
             status_.SetProgress(done, total);   // a held-back bar comes along with the new text
             status_.SetText(text);
         };
-        const bool sizes = ConvertMaterialSizes(masterSettings, progress) != 0;
+        const bool sizes = ConvertMaterialSizes(masterSettings, progress);
         log_.Event("材料サイズ変換 " + std::to_string(converted) + " / " + std::to_string(masters) + " ファイル " +
                    (sizes ? "成功" : "失敗"));
         if (!sizes)
             Tell("材料ｻｲｽﾞ変換が正常に更新されませんでした。", "確認");
         converted = masters = 0;
-        const bool types = ConvertMaterialTypes(masterSettings, progress) != 0;
+        const bool types = ConvertMaterialTypes(masterSettings, progress);
         log_.Event("材料タイプ変換 " + std::to_string(converted) + " / " + std::to_string(masters) + " ファイル " +
                    (types ? "成功" : "失敗"));
         if (!types)

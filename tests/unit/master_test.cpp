@@ -92,7 +92,7 @@ protected:
     TempFolder root;
 
     // One master in a fresh folder, converted by the folder procedure; the bytes it holds after.
-    std::string ConvertOne(const std::string& content, int (*convertFolder)(const std::string&),
+    std::string ConvertOne(const std::string& content, bool (*convertFolder)(const std::string&),
                            int expected = 1)
     {
         std::string folder = root / "ONE\\";
@@ -345,7 +345,7 @@ TEST_F(MasterTest, BothLineCopiesRewriteAlike)
                 CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
             ASSERT_TRUE(hin);
             ASSERT_TRUE(hout);
-            int result = rewriter.Rewrite(hin.get(), hout.get(), n % 2 ? ApplySizeRule : ApplyTypeRule);
+            bool result = rewriter.Rewrite(hin.get(), hout.get(), n % 2 ? ApplySizeRule : ApplyTypeRule);
             hin.reset();
             hout.reset();
             SCOPED_TRACE(std::string(sse2 ? "SSE2 " : "portable ") + std::to_string(n));
@@ -513,7 +513,7 @@ TEST_F(MasterTest, ProgressCountsTheMastersOfBothFolders)
         std::vector<std::pair<int, int>> calls;
         const MasterProgress progress = [&](int done, int total) { calls.emplace_back(done, total); };
         const std::string settings = Settings(dir);
-        const int result = c.types ? ConvertMaterialTypes(settings, progress)
+        const bool result = c.types ? ConvertMaterialTypes(settings, progress)
                                    : ConvertMaterialSizes(settings, progress);
         held.reset();
 
@@ -613,7 +613,7 @@ TEST_F(MasterTest, MissingSettingsMeansFoldersOfTheCurrentFolder)
     char saved[MAX_PATH + 1] = {};
     GetCurrentDirectoryA(sizeof saved, saved);
     ASSERT_TRUE(SetCurrentDirectoryA(cwd.c_str()));
-    int result = ConvertMaterialTypes(root / "nosuch.ini");
+    bool result = ConvertMaterialTypes(root / "nosuch.ini");
     SetCurrentDirectoryA(saved);
     EXPECT_EQ(1, result);
     EXPECT_EQ("0123456789012Z\r\n", ReadBytes(cwd + "1\\zai001-3.mst"));
