@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "../bench_clock.h"
+
 #include "framework/handle.h"
 #include "master/master.h"
 
@@ -88,17 +90,7 @@ bool WriteWhole(const std::string& path, const std::string& bytes)
     return file.close() && ok;
 }
 
-double Now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+double Now() { return SecondsNow(); }
 
 double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 

@@ -12,21 +12,13 @@
 
 #include "file_io.h"
 #include "framework/handle.h"
+#include "../bench_clock.h"
 #include "lha/archive.h"
 #include "unlha32_api.h"
 
 namespace {
 
-double seconds_now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+double seconds_now() { return SecondsNow(); }
 
 void empty_folder(const std::string& folder) {
   WIN32_FIND_DATAA found;
