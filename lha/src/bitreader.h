@@ -1,8 +1,11 @@
 // Bit input for the decoders: the member's compressed bytes, read from the source in chunks and
-// served most significant bit first through a 64-bit buffer.
+// served most significant bit first through a buffer of the machine word's width (a 64-bit
+// buffer on a 32-bit target makes every shift a pair of instructions or a call).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "lha/error.h"
@@ -11,14 +14,28 @@
 namespace lha {
 namespace detail {
 
-inline uint64_t load_be64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-#if defined(__GNUC__) || defined(__clang__)
-  return __builtin_bswap64(v);
+// LHA_BIT_WORD_32 forces the 32-bit buffer on a 64-bit host, so that its tests run natively.
+#if defined(LHA_BIT_WORD_32)
+using BitWord = uint32_t;
 #else
-  uint64_t r = 0;
-  for (int i = 0; i < 8; ++i) r = r << 8 | p[i];
+using BitWord = std::conditional_t<(UINTPTR_MAX > 0xFFFFFFFFu), uint64_t, uint32_t>;
+#endif
+constexpr int kWordBits = static_cast<int>(sizeof(BitWord) * 8);
+// Bits buffered at least after a refill: 56 with a 64-bit word, 24 with a 32-bit one.
+constexpr int kRefillBits = kWordBits - 8;
+
+// The machine word at p, first byte most significant.
+inline BitWord load_be(const uint8_t* p) {
+  BitWord v;
+  std::memcpy(&v, p, sizeof v);
+#if defined(__GNUC__) || defined(__clang__)
+  if constexpr (sizeof v == 8)
+    return static_cast<BitWord>(__builtin_bswap64(v));
+  else
+    return static_cast<BitWord>(__builtin_bswap32(static_cast<uint32_t>(v)));
+#else
+  BitWord r = 0;
+  for (size_t i = 0; i < sizeof v; ++i) r = r << 8 | p[i];
   return r;
 #endif
 }
@@ -28,25 +45,25 @@ class BitReader {
   BitReader(Source& src, uint64_t offset, uint64_t size)
       : src_(src), next_offset_(offset), left_(size), buffer_(kChunk) {}
 
-  // Makes at least 57 bits available. Past the end of the data, zero bits are supplied and
-  // counted, so that overrun() can tell a stream that needed more than it had.
+  // Makes at least kRefillBits bits available. Past the end of the data, zero bits are
+  // supplied and counted, so that overrun() can tell a stream that needed more than it had.
   void refill() {
-    if (count_ > 56) return;
-    if (end_ - p_ >= 8) {
-      bits_ |= load_be64(p_) >> count_;
-      p_ += (63 - count_) >> 3;
-      count_ |= 56;
+    if (count_ > kRefillBits) return;
+    if (end_ - p_ >= static_cast<std::ptrdiff_t>(sizeof(BitWord))) {
+      bits_ |= load_be(p_) >> count_;
+      p_ += (kWordBits - 1 - count_) >> 3;
+      count_ |= kRefillBits;
       return;
     }
     refill_slow();
   }
 
-  uint32_t peek(int n) const { return static_cast<uint32_t>(bits_ >> 1 >> (63 - n)); }
+  uint32_t peek(int n) const { return static_cast<uint32_t>(bits_ >> 1 >> (kWordBits - 1 - n)); }
   void skip(int n) {
     bits_ <<= n;
     count_ -= n;
   }
-  // Up to 32 bits.
+  // Up to 24 bits (what a refill guarantees with a 32-bit word).
   uint32_t get(int n) {
     if (n == 0) return 0;
     if (count_ < n) refill();
@@ -60,7 +77,7 @@ class BitReader {
   Error io_error() const { return io_error_ ? Error::Io : Error::None; }
 
   // State exposed to the hot decoding loops, which keep it in locals.
-  uint64_t bits_ = 0;
+  BitWord bits_ = 0;
   int count_ = 0;
   const uint8_t* p_ = nullptr;
   const uint8_t* end_ = nullptr;
@@ -85,13 +102,13 @@ class BitReader {
   }
 
   void refill_slow() {
-    while (count_ <= 56) {
+    while (count_ <= kRefillBits) {
       if (p_ == end_ && !fill()) {
         count_ += 8;  // zero bits past the end
         pad_ += 8;
         continue;
       }
-      bits_ |= static_cast<uint64_t>(*p_++) << (56 - count_);
+      bits_ |= static_cast<BitWord>(*p_++) << (kRefillBits - count_);
       count_ += 8;
     }
   }

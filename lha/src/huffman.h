@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bitreader.h"
+
 namespace lha {
 namespace detail {
 
@@ -25,16 +27,25 @@ class HuffmanTable {
         entries_((size_t{1} << tbits) + static_cast<size_t>(max_symbols) * (size_t{1} << (16 - tbits)), 0),
         max_symbols_(max_symbols) {}
 
-  // Looks up the code at the top of a 64-bit MSB-first bit buffer (which must hold 16 bits,
-  // or zeros past its end).
-  uint32_t lookup(uint64_t bits) const { return lookup(entries_.data(), tbits_, bits); }
+  // Looks up the code at the top of an MSB-first bit buffer (which must hold 16 bits, or zeros
+  // past its end).
+  uint32_t lookup(BitWord bits) const { return lookup(entries_.data(), tbits_, bits); }
 
   // The same for hot loops that keep the table's entries and index width in locals (stores to
   // the output may alias any member).
-  static uint32_t lookup(const uint32_t* entries, int tbits, uint64_t bits) {
-    uint32_t e = entries[static_cast<size_t>(bits >> (64 - tbits))];
-    if (e & kSub) e = entries[(e >> 8) + (static_cast<uint32_t>(bits >> 48) & ((1u << (16 - tbits)) - 1))];
+  static uint32_t lookup(const uint32_t* entries, int tbits, BitWord bits) {
+    uint32_t e = primary(entries, tbits, bits);
+    if (e & kSub) e = secondary(entries, tbits, e, bits);
     return e;
+  }
+  // Its two steps, for loops that refill the buffer in between: the entry of the top `tbits`
+  // bits (which need be the only ones buffered), then for a second-level head the entry of the
+  // top 16.
+  static uint32_t primary(const uint32_t* entries, int tbits, BitWord bits) {
+    return entries[static_cast<size_t>(bits >> (kWordBits - tbits))];
+  }
+  static uint32_t secondary(const uint32_t* entries, int tbits, uint32_t head, BitWord bits) {
+    return entries[(head >> 8) + (static_cast<uint32_t>(bits >> (kWordBits - 16)) & ((1u << (16 - tbits)) - 1))];
   }
   const uint32_t* entries() const { return entries_.data(); }
   int tbits() const { return tbits_; }

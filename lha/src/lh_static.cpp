@@ -51,69 +51,109 @@ class StaticHuffmanCodec final : public Codec {
   }
 
  private:
-  // The hot loop, until the block, the output room or the input buffer (but for its last 16
+  // The hot loop, until the block, the output room or the input buffer (but for its last 22
   // bytes) ends. The bit buffer, the tables and the output position live in locals, since
-  // stores to the output may alias any member. The 64-bit buffer is refilled without a branch
-  // (whole bytes, to at least 56 bits), and each refill runs alongside a table lookup made on
-  // the bits already there: at each lookup at least 16 bits are buffered (after a literal 40,
-  // after a match 22), so the refill's input load stays off the chain from one code to the
-  // next. A step refills twice, hence the 16 bytes.
+  // stores to the output may alias any member. The buffer is refilled without a branch, in
+  // whole bytes (to at least 56 bits in a 64-bit word, 24 in a 32-bit one), and each refill
+  // runs alongside a table lookup made on the bits already there, so that the refill's input
+  // load stays off the chain from one code to the next. With 64 bits at least 16 bits are
+  // buffered at each lookup (after a literal 40, after a match 22). With 32 bits at least the
+  // 12 of the primary index are: a code of up to 12 bits leaves 12 of the 24; a longer one
+  // (rare) is looked up in its second-level table after the refill and followed by one more,
+  // as are a position's extra bits. A symbol takes at most 50 bits (a code of 16, a position
+  // code of 16 and 18 extra bits), so the input is checked once for a run of symbols that
+  // cannot pass its end: a run of n advances it by at most 6.25n bytes, and a refill reads a
+  // word from there, hence (bytes left - 16) / 7 symbols.
   Error decode_fast(BitReader& br, uint8_t* const out, size_t& pos_ref, const size_t stop) {
-    uint64_t bits = br.bits_;
+    BitWord bits = br.bits_;
     int count = br.count_;
     const uint8_t* ip = br.p_;
     const uint8_t* const iend = br.end_;
     uint32_t left = block_left_;
-    size_t pos = pos_ref;
+    uint8_t* op = out + pos_ref;
+    uint8_t* const oend = out + stop;
     const uint32_t* const ct = c_table_.entries();
     const uint32_t* const pt = p_table_.entries();
+    constexpr bool kNarrow = kWordBits < 64;
     auto refill = [&] {
-      bits |= load_be64(ip) >> count;
-      ip += (63 - count) >> 3;
-      count |= 56;
+      bits |= load_be(ip) >> count;
+      ip += (kWordBits - 1 - count) >> 3;
+      count |= kRefillBits;
     };
     auto consume = [&](uint32_t e) {
       bits <<= e & HuffmanTable::kLength;
       count -= static_cast<int>(e & HuffmanTable::kLength);
     };
+    auto take = [&](uint32_t e) {
+      if constexpr (!kNarrow) consume(e);
+    };
+    // The entry of the next code of table t, with the buffer refilled. With 32 bits the code is
+    // taken too (an invalid entry takes nothing); with 64 bits take(entry) takes it after the
+    // entry is checked, each way giving the shorter code.
+    auto next_code = [&](const uint32_t* t, int tbits) {
+      if constexpr (kNarrow) {
+        uint32_t e = HuffmanTable::primary(t, tbits, bits);
+        refill();
+        if (e & HuffmanTable::kSub) {
+          e = HuffmanTable::secondary(t, tbits, e, bits);
+          consume(e);
+          refill();
+        } else {
+          consume(e);
+        }
+        return e;
+      } else {
+        const uint32_t e = HuffmanTable::lookup(t, tbits, bits);
+        refill();
+        return e;
+      }
+    };
     Error err = Error::None;
     if (iend - ip >= 16) refill();
-    while (pos < stop && left != 0 && iend - ip >= 16) {
-      uint32_t e = HuffmanTable::lookup(ct, kCTableBits, bits);
-      refill();
-      if (!(e & HuffmanTable::kValid)) {
-        err = Error::BadData;
-        break;
-      }
-      consume(e);
-      --left;
-      const uint32_t c = e >> 8;
-      if (c < 256) {
-        out[pos++] = static_cast<uint8_t>(c);
-        continue;
-      }
-      e = HuffmanTable::lookup(pt, kPTableBits, bits);
-      refill();
-      if (!(e & HuffmanTable::kValid)) {
-        err = Error::BadData;
-        break;
-      }
-      consume(e);
-      uint32_t p = e >> 8;
-      if (p > 1) {
-        const int extra = static_cast<int>(p) - 1;
-        p = (1u << extra) + static_cast<uint32_t>(bits >> (64 - extra));
-        bits <<= extra;
-        count -= extra;
-      }
-      copy_match(out + pos, p + 1, c - 253);
-      pos += c - 253;
+    while (op < oend && left != 0 && iend - ip >= 23) {
+      uint32_t run = static_cast<uint32_t>(iend - ip - 16) / 7;
+      if (run > left) run = left;
+      left -= run;
+      do {
+        uint32_t e = next_code(ct, kCTableBits);
+        if (!(e & HuffmanTable::kValid)) {
+          err = Error::BadData;
+          break;
+        }
+        take(e);
+        const uint32_t c = e >> 8;
+        if (c < 256) {
+          *op++ = static_cast<uint8_t>(c);
+          continue;
+        }
+        e = next_code(pt, kPTableBits);
+        if (!(e & HuffmanTable::kValid)) {
+          err = Error::BadData;
+          break;
+        }
+        take(e);
+        uint32_t p = e >> 8;
+        if (p > 1) {
+          const int extra = static_cast<int>(p) - 1;
+          if constexpr (kNarrow) {
+            if (count < extra) refill();  // only for positions of over 15 extra bits
+          }
+          p = (1u << extra) + static_cast<uint32_t>(bits >> (kWordBits - extra));
+          bits <<= extra;
+          count -= extra;
+        }
+        if constexpr (kNarrow) refill();
+        copy_match(op, p + 1, c - 253);
+        op += c - 253;
+      } while (--run != 0 && op < oend);
+      left += run;  // the symbols of the run not decoded
+      if (err != Error::None) break;
     }
     br.bits_ = bits;
     br.count_ = count;
     br.p_ = ip;
     block_left_ = left;
-    pos_ref = pos;
+    pos_ref = static_cast<size_t>(op - out);
     return err;
   }
 
@@ -128,6 +168,7 @@ class StaticHuffmanCodec final : public Codec {
       out[pos++] = static_cast<uint8_t>(c);
       return Error::None;
     }
+    br.refill();
     e = p_table_.lookup(br.bits_);
     if (!(e & HuffmanTable::kValid)) return Error::BadData;
     br.skip(e & HuffmanTable::kLength);

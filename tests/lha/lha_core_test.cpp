@@ -82,7 +82,7 @@ TEST(HuffmanTable, BuildsCanonicalCodesAndRefusesBadLengths) {
     lha::detail::HuffmanTable t(12, 32);
     ASSERT_EQ(c.builds, t.build(c.lengths.data(), static_cast<int>(c.lengths.size())));
     for (auto [prefix, sym, len] : c.lookups) {
-      uint32_t e = t.lookup(static_cast<uint64_t>(prefix) << 48);
+      uint32_t e = t.lookup(static_cast<lha::detail::BitWord>(prefix) << (lha::detail::kWordBits - 16));
       if (sym < 0) {
         EXPECT_FALSE(e & lha::detail::HuffmanTable::kValid) << std::hex << prefix;
       } else {
@@ -96,7 +96,7 @@ TEST(HuffmanTable, BuildsCanonicalCodesAndRefusesBadLengths) {
   std::vector<uint8_t> too_many(5, 3);
   EXPECT_FALSE(t.build(too_many.data(), 5));
   t.set_single(3);
-  EXPECT_EQ(3u << 8 | lha::detail::HuffmanTable::kValid, t.lookup(0x1234ull << 48));
+  EXPECT_EQ(3u << 8 | lha::detail::HuffmanTable::kValid, t.lookup(static_cast<lha::detail::BitWord>(0x1234) << (lha::detail::kWordBits - 16)));
 }
 
 // ---- headers and names -------------------------------------------------------------------------
