@@ -111,6 +111,8 @@ class TargetFolderPageTest(unittest.TestCase):
                 ([good], r"C:\WIN\REMOVE.EXE -fD:\REMOVE.LOG", "D:"),
                 ([good], r"C:\WIN\REMOVE.EXE /x", PLANNED),
                 ([good], r"C:\WIN\REMOVE.EXE -fC:\建築\表示能力\REMOVE.LOG", r"C:\建築\表示能力"),
+                # the path quoted after -f: the quotes are not part of the folder
+                ([good], r'C:\WIN\REMOVE.EXE -f"C:\DUCTPRO\Uninst.isu"', r"C:\DUCTPRO"),
                 # a key that does not open: the next name is tried
                 ([missing, good], r"C:\WIN\REMOVE.EXE -fD:\EST\REMOVE.LOG", r"D:\EST"),
                 # none found: the plan's folder
