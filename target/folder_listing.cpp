@@ -6,11 +6,13 @@
 
 namespace {
 
-std::wstring Wide(const std::string& s)
+// The wide form of a search pattern, terminated. (A vector rather than std::wstring: the
+// library's wide string would add more to the program than all of this folder's code.)
+std::vector<wchar_t> Wide(const std::string& s)
 {
     int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(n, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), &w[0], n);
+    std::vector<wchar_t> w(n + 1, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
     return w;
 }
 
@@ -33,7 +35,7 @@ std::vector<std::string> ListSubfolders(const std::string& pattern)
     // The wide search: the ANSI one cannot return a name whose ANSI form exceeds its fixed
     // 260-byte field (a long double-byte name).
     WIN32_FIND_DATAW fd;
-    UniqueFind search(FindFirstFileW(Wide(pattern).c_str(), &fd));
+    UniqueFind search(FindFirstFileW(Wide(pattern).data(), &fd));
     if (!search)
         return names;
     do {

@@ -1,6 +1,5 @@
 #include "extract.h"
 
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <set>
@@ -9,6 +8,7 @@
 
 #include "command.h"
 #include "file_io.h"
+#include "framework/format.h"
 #include "framework/handle.h"
 #include "lha/archive.h"
 #include "lha/names.h"
@@ -31,7 +31,7 @@ class WorkFile {
     static unsigned next = GetTickCount() ^ (GetCurrentProcessId() << 7);
     for (unsigned tries = 0; tries <= 0xFFFF; ++tries) {
       char name[16];
-      snprintf(name, sizeof name, "%s%04X%s", kLhaWorkFilePrefix, next++ & 0xFFFF, kLhaWorkFileSuffix);
+      FormatText(name, sizeof name, "%s%04X%s", kLhaWorkFilePrefix, next++ & 0xFFFF, kLhaWorkFileSuffix);
       path_ = folder + "\\" + name;
       file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
       if (file_) return;

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include <cstdio>
 
+#include "framework/format.h"
 #include "framework/handle.h"
 #include "framework/mbstring.h"
 #include "lha/archive.h"
@@ -122,10 +122,10 @@ std::string FormatBytes(uint64_t bytes)
 {
     char text[32];
     if (bytes >= 1024 * 1024)
-        snprintf(text, sizeof text, "%.1f MB", bytes / (1024.0 * 1024.0));
+        FormatText(text, sizeof text, "%.1f MB", bytes / (1024.0 * 1024.0));
     else if (bytes >= 1024)
-        snprintf(text, sizeof text, "%llu KB", static_cast<unsigned long long>((bytes + 1023) / 1024));
+        FormatText(text, sizeof text, "%I64u KB", static_cast<unsigned long long>((bytes + 1023) / 1024));
     else
-        snprintf(text, sizeof text, "%llu バイト", static_cast<unsigned long long>(bytes));
+        FormatText(text, sizeof text, "%I64u バイト", static_cast<unsigned long long>(bytes));
     return text;
 }

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include <cstdio>
 
+#include "framework/format.h"
 #include "framework/cfile.h"
 #include "framework/handle.h"
 #include "update/update_run.h"
@@ -20,7 +20,7 @@ std::string NewWorkFile(const std::string& folder)
     const unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 4);
     for (int attempt = 0; attempt < 64; ++attempt) {
         char name[16];
-        snprintf(name, sizeof name, "%s%04X%s", kLhaWorkFilePrefix, (seed + ++counter * 40503u) & 0xFFFFu,
+        FormatText(name, sizeof name, "%s%04X%s", kLhaWorkFilePrefix, (seed + ++counter * 40503u) & 0xFFFFu,
                  kLhaWorkFileSuffix);
         const std::string path = folder + name;
         UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -3,11 +3,11 @@
 
 #include <windows.h>
 
-#include <cstdio>
-
+#include "framework/format.h"
 #include "framework/handle.h"
 #include "framework/mbstring.h"
 #include "lha/names.h"
+#include "update/safe_write.h"
 
 const char UpdateLog::kRunMarker[] = "==== 更新開始";
 const char UpdateLog::kFileName[] = "TOVRIN.LOG";
@@ -23,12 +23,6 @@ std::string WithBackslash(const std::string& folder)
     if (folder.empty() || LastPathSeparator(folder) == folder.size() - 1)
         return folder;
     return folder + "\\";
-}
-
-std::string FolderOf(const std::string& path)
-{
-    size_t sep = LastPathSeparator(path);
-    return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
 }
 
 bool ReadWhole(HANDLE file, std::string& bytes)
@@ -75,22 +69,6 @@ size_t FirstKeptRun(const std::string& bytes, size_t keepAtMost)
     return bytes.size();
 }
 
-// A work file of the project's pattern, ~TVRxxxx.TMP, made new in the folder.
-UniqueFile CreateWorkFile(const std::string& folder, std::string& workPath)
-{
-    static unsigned serial = GetTickCount() ^ (GetCurrentProcessId() << 4);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char name[16];
-        snprintf(name, sizeof name, "~TVR%04X.TMP", ++serial & 0xFFFFu);
-        workPath = folder + name;
-        UniqueFile file(CreateFileA(workPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file || GetLastError() != ERROR_FILE_EXISTS)
-            return file;
-    }
-    return UniqueFile();
-}
-
 // Drops whole runs from the start of the log until at most keepAtMost bytes remain. The rest is
 // written to a work file that then takes the log's place; on any failure the log stays as it was.
 void DropOldRuns(const std::string& path, size_t keepAtMost)
@@ -106,10 +84,15 @@ void DropOldRuns(const std::string& path, size_t keepAtMost)
             return;
     }
     const size_t cut = FirstKeptRun(bytes, keepAtMost);
-    std::string workPath;
-    UniqueFile work = CreateWorkFile(FolderOf(path), workPath);
-    if (!work)
+    const std::string workPath = NewWorkFile(FolderOf(path));
+    if (workPath.empty())
         return;
+    UniqueFile work(CreateFileA(workPath.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+    if (!work) {
+        DeleteFileA(workPath.c_str());
+        return;
+    }
     bool ok = WriteWhole(work.get(), bytes.data() + cut, bytes.size() - cut);
     if (!work.close())
         ok = false;
@@ -168,7 +151,7 @@ std::string UpdateLog::Stamped(const std::string& text) const
     SYSTEMTIME now;
     GetLocalTime(&now);
     char stamp[32];
-    snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u ", now.wYear, now.wMonth, now.wDay, now.wHour,
+    FormatText(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u ", now.wYear, now.wMonth, now.wDay, now.wHour,
              now.wMinute, now.wSecond);
     return stamp + OneLine(text) + "\r\n";
 }

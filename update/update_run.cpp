@@ -7,12 +7,12 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "app/plan.h"
 #include "app/tovrin_view.h"
+#include "framework/format.h"
 #include "framework/cfile.h"
 #include "framework/handle.h"
 #include "framework/mbstring.h"
@@ -257,7 +257,7 @@ private:
             disks = std::max(disks, e.Disk);
         const std::string name = UpperAscii(FileNameOf(entry.Name)) + (entry.IsArchive() ? ".LZH" : "");
         char text[512];
-        snprintf(text, sizeof text, "ディスク %d / %d　%s を%s（%u / %u）", std::max(entry.Disk, 1), disks, name.c_str(),
+        FormatText(text, sizeof text, "ディスク %d / %d　%s を%s（%u / %u）", std::max(entry.Disk, 1), disks, name.c_str(),
                  entry.IsArchive() ? "展開しています" : "コピーしています", static_cast<unsigned>(index + 1),
                  static_cast<unsigned>(view_.Entries.size()));
         status_.SetText(text);
@@ -385,7 +385,7 @@ private:
         for (const char* sub : {"1\\", "21\\"}) {
             std::vector<std::string> names;
             const std::string folder = masterDir + sub;
-            FindMasterFiles(folder + "zai???-3.mst", names);
+            FindMasterFiles(folder + "zai\?\?\?-3.mst", names);
             for (const std::string& name : names) {
                 forecast.Targets.push_back(folder + name);
                 WriteForecast one;
@@ -404,7 +404,7 @@ private:
         if (entry.Disk == 1 || entry.Disk == currentDisk_ || !removable_)
             return true;
         char prompt[128];
-        snprintf(prompt, sizeof prompt, "%d 枚目のｱｯﾌﾟﾃﾞｲﾄFDをｾｯﾄしてください。", entry.Disk);
+        FormatText(prompt, sizeof prompt, "%d 枚目のｱｯﾌﾟﾃﾞｲﾄFDをｾｯﾄしてください。", entry.Disk);
         // The archive for an archive entry, the file itself for a single file.
         const std::string probe = SourceDir + entry.Name + (entry.IsArchive() ? ".lzh" : "");
         // After an answer that did not bring the file, the prompt says which file it looks for.
@@ -529,7 +529,7 @@ private:
                 return;
             shownAt = GetTickCount();
             char text[128];
-            snprintf(text, sizeof text, "材料マスタを変換しています（%d / %d）", done, total);
+            FormatText(text, sizeof text, "材料マスタを変換しています（%d / %d）", done, total);
             status_.SetProgress(done, total);   // a held-back bar comes along with the new text
             status_.SetText(text);
         };

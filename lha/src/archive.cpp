@@ -419,15 +419,4 @@ bool Archive::next(Entry& entry) {
   return true;
 }
 
-Error Archive::extract(const Entry& entry, Sink& sink) {
-  if (entry.method == Method::Directory) return Error::None;
-  if (entry.method == Method::Unknown) return Error::UnsupportedMethod;
-  if (entry.data_offset + entry.compressed_size > src_.size()) return Error::Truncated;
-  uint16_t crc = 0;
-  Error err = decode(entry.method, src_, entry.data_offset, entry.compressed_size, entry.original_size, sink, &crc);
-  if (err != Error::None) return err;
-  if (crc != entry.crc) return Error::DataCrc;
-  return Error::None;
-}
-
 }  // namespace lha

@@ -1,4 +1,5 @@
-// decode(): picks the method's codec and runs it through the one window-draining loop.
+// decode(): picks the method's codec and runs it through the one window-draining loop; and
+// Archive::extract, kept here so that a program that only reads headers links no codec.
 #include "decoder.h"
 #include "lha/archive.h"
 
@@ -42,6 +43,17 @@ Error decode(Method method, Source& src, uint64_t offset, uint64_t compressed_si
   // A source that failed to read explains data that looked short or broken.
   if ((err == Error::None || err == Error::BadData) && br.io_error() != Error::None) err = Error::Io;
   return err;
+}
+
+Error Archive::extract(const Entry& entry, Sink& sink) {
+  if (entry.method == Method::Directory) return Error::None;
+  if (entry.method == Method::Unknown) return Error::UnsupportedMethod;
+  if (entry.data_offset + entry.compressed_size > src_.size()) return Error::Truncated;
+  uint16_t crc = 0;
+  Error err = decode(entry.method, src_, entry.data_offset, entry.compressed_size, entry.original_size, sink, &crc);
+  if (err != Error::None) return err;
+  if (crc != entry.crc) return Error::DataCrc;
+  return Error::None;
 }
 
 }  // namespace lha
