@@ -3,7 +3,7 @@
 #include "app/page_picture.h"
 
 BEGIN_MESSAGE_MAP(CConfirmDlg, CDialog)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 BOOL CConfirmDlg::OnInitDialog()

@@ -30,8 +30,8 @@ BOOL CTovrinApp::InitInstance()
     // 4. Where the update medium is.
     SourceDir = FormSourceDir(ProgramPath());
     // 5. Document, frame and view.
-    AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CTovrinDoc),
-                                          RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CTovrinView)));
+    AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CTovrinDoc), RUNTIME_CLASS(CMainFrame),
+                                          RUNTIME_CLASS(CTovrinView)));
     // 6. The command line: no arguments makes a new document (document, frame, view).
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);

@@ -5,7 +5,7 @@
 #include "app/page_picture.h"
 
 BEGIN_MESSAGE_MAP(CNoticeDlg, CDialog)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 BOOL CNoticeDlg::OnInitDialog()

@@ -53,12 +53,9 @@ std::string UpperAsciiSjis(const std::string& s)
 
 namespace {
 
-bool IsBlank(const std::string& line)
-{
-    return line.find_first_not_of(" \t") == std::string::npos;
-}
+bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
 
-}  // namespace
+}   // namespace
 
 bool SplitEntryLine(const std::string& line, std::string fields[4])
 {
@@ -84,8 +81,12 @@ namespace {
 void ReadHeaderLines(const std::vector<std::string>& lines, UpdatePlan& plan)
 {
     size_t next = 0;
-    auto header = [&](std::string& member) { member = next < lines.size() ? lines[next] : std::string(); ++next; };
-    for (auto& name : plan.UninstallNames) header(name);
+    auto header = [&](std::string& member) {
+        member = next < lines.size() ? lines[next] : std::string();
+        ++next;
+    };
+    for (auto& name : plan.UninstallNames)
+        header(name);
     header(plan.TargetFolder);
     header(plan.VersionFileCode);
     header(plan.MasterAdjustFlag);
@@ -98,10 +99,11 @@ void ReadHeaderLines(const std::vector<std::string>& lines, UpdatePlan& plan)
     header(plan.ConfirmPicture);
     header(plan.NoticeText);
     header(plan.GuideText);
-    for (auto& keyword : plan.TitleKeywords) header(keyword);
+    for (auto& keyword : plan.TitleKeywords)
+        header(keyword);
 }
 
-}  // namespace
+}   // namespace
 
 PlanReading ParsePlan(const std::string& bytes)
 {
@@ -124,8 +126,8 @@ PlanReading ParsePlan(const std::string& bytes)
             plan.Entries.clear();
             break;
         }
-        plan.Entries.push_back(PlanEntry{atoi(fields[0].c_str()), atoi(fields[1].c_str()), UpperAsciiSjis(fields[2]),
-                                         fields[3], number});
+        plan.Entries.push_back(
+            PlanEntry{atoi(fields[0].c_str()), atoi(fields[1].c_str()), UpperAsciiSjis(fields[2]), fields[3], number});
     }
 
     TabsToLineBreaks(plan.NoticeText);

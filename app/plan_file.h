@@ -15,32 +15,32 @@ constexpr int kArchiveEntryKind = 1;
 
 // One entry line: "disk,kind,name,destination".
 struct PlanEntry {
-    int Disk = 0;               // field 1 as atoi reads it; 1 is the disk the program started from
-    int Kind = 0;               // field 2 as atoi reads it; kArchiveEntryKind or a single file
-    std::string Name;           // field 3, upper-cased, relative to SourceDir
-    std::string Destination;    // field 4, the subfolder of the installed system, as written
-    int Line = 0;               // line number in the plan (43 and up)
+    int Disk = 0;              // field 1 as atoi reads it; 1 is the disk the program started from
+    int Kind = 0;              // field 2 as atoi reads it; kArchiveEntryKind or a single file
+    std::string Name;          // field 3, upper-cased, relative to SourceDir
+    std::string Destination;   // field 4, the subfolder of the installed system, as written
+    int Line = 0;              // line number in the plan (43 and up)
 
     bool IsArchive() const { return Kind == kArchiveEntryKind; }
 };
 
 // The header lines under their member names, and the entries in file order.
 struct UpdatePlan {
-    std::string TargetFolder;          // line 16; later the folder the user confirmed
-    std::string SettingsFileName;      // line 19, or "NULL"
-    std::string UninstallNames[15];    // lines 1-15
-    std::string VersionFileCode;       // line 17
-    std::string MasterAdjustFlag;      // line 18
-    std::string SystemCategory;        // line 20
-    std::string ViewPicture;           // line 22
-    std::string NoticePicture;         // line 23
-    std::string TargetPicture;         // line 24
-    std::string ConfirmPicture;        // line 25
-    std::string NoticeText;            // line 26, tabs turned into line breaks
-    std::string GuideText;             // line 27, tabs turned into line breaks
-    std::string NewVersion;            // line 21
-    std::string TitleKeywords[15];     // lines 28-42
-    std::vector<PlanEntry> Entries;    // the entry lines after line 42
+    std::string TargetFolder;         // line 16; later the folder the user confirmed
+    std::string SettingsFileName;     // line 19, or "NULL"
+    std::string UninstallNames[15];   // lines 1-15
+    std::string VersionFileCode;      // line 17
+    std::string MasterAdjustFlag;     // line 18
+    std::string SystemCategory;       // line 20
+    std::string ViewPicture;          // line 22
+    std::string NoticePicture;        // line 23
+    std::string TargetPicture;        // line 24
+    std::string ConfirmPicture;       // line 25
+    std::string NoticeText;           // line 26, tabs turned into line breaks
+    std::string GuideText;            // line 27, tabs turned into line breaks
+    std::string NewVersion;           // line 21
+    std::string TitleKeywords[15];    // lines 28-42
+    std::vector<PlanEntry> Entries;   // the entry lines after line 42
 };
 
 enum class PlanStatus {
@@ -52,8 +52,8 @@ enum class PlanStatus {
 struct PlanReading {
     PlanStatus Status = PlanStatus::Missing;
     UpdatePlan Plan;
-    int BadLine = 0;          // number of the first malformed entry line
-    int LinesInFile = 0;      // lines the file holds up to its end (or its Ctrl-Z)
+    int BadLine = 0;                     // number of the first malformed entry line
+    int LinesInFile = 0;                 // lines the file holds up to its end (or its Ctrl-Z)
     std::vector<std::string> RawLines;   // every line as read, before any conversion
 };
 

@@ -14,8 +14,8 @@ const int kPointSize = 9;
 // The widest text the run shows: the window is made wide enough for it.
 const char kWidestText[] = "ディスク 99 / 99　WWWWWWWW.LZH を展開しています（999 / 999）";
 
-const int kMargin = 16;      // around the text and the bar
-const int kGap = 10;         // between them
+const int kMargin = 16;   // around the text and the bar
+const int kGap = 10;      // between them
 const int kBarHeight = 18;
 const int kMinTextWidth = 320;
 
@@ -31,7 +31,7 @@ LRESULT CALLBACK StatusWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;   // a click does not activate it
     case WM_CLOSE:
-        return 0;               // the run ends it, nobody else (Alt+F4 never reaches it anyway)
+        return 0;   // the run ends it, nobody else (Alt+F4 never reaches it anyway)
     default:
         return DefWindowProcA(hWnd, message, wParam, lParam);
     }
@@ -92,7 +92,7 @@ RECT CentredOn(HWND owner, int width, int height)
     return {x, y, x + width, y + height};
 }
 
-}  // namespace
+}   // namespace
 
 CStatusWindow::~CStatusWindow() { Hide(); }
 
@@ -108,9 +108,9 @@ bool CStatusWindow::Show(HWND owner)
     const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
     if (screen)
         ReleaseDC(nullptr, screen);
-    font_.reset(CreateFontA(-MulDiv(kPointSize, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                            SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                            DEFAULT_PITCH | FF_DONTCARE, kFaceName));
+    font_.reset(CreateFontA(-MulDiv(kPointSize, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                            kFaceName));
     HFONT font = font_ ? font_.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 
     const SIZE text = TextSize(font);
@@ -125,10 +125,10 @@ bool CStatusWindow::Show(HWND owner)
         font_.reset();
         return false;
     }
-    text_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, kMargin,
-                            kMargin, text.cx, lineHeight, window_, nullptr, instance, nullptr);
-    bar_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | PBS_SMOOTH, kMargin, kMargin + lineHeight + kGap,
-                           text.cx, kBarHeight, window_, nullptr, instance, nullptr);
+    text_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, kMargin, kMargin,
+                            text.cx, lineHeight, window_, nullptr, instance, nullptr);
+    bar_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | PBS_SMOOTH, kMargin, kMargin + lineHeight + kGap, text.cx,
+                           kBarHeight, window_, nullptr, instance, nullptr);
     if (!text_ || !bar_) {
         Hide();
         return false;

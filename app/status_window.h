@@ -49,7 +49,7 @@ private:
     HWND bar_ = nullptr;
     UniqueGdi<HFONT> font_;
     int done_ = 0;
-    int total_ = 0;          // the numbers last given
-    int shownTotal_ = 0;     // the total the bar shows (0: hidden)
-    DWORD lastPaint_ = 0;    // GetTickCount of the last repaint
+    int total_ = 0;         // the numbers last given
+    int shownTotal_ = 0;    // the total the bar shows (0: hidden)
+    DWORD lastPaint_ = 0;   // GetTickCount of the last repaint
 };

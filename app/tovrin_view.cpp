@@ -15,11 +15,11 @@ ExitCode ProgramExitCode = ExitCode::NothingChanged;
 IMPLEMENT_DYNCREATE(CTovrinView)
 
 BEGIN_MESSAGE_MAP(CTovrinView, CView)
-    ON_WM_CREATE()
-    ON_WM_PAINT()
-    ON_COMMAND(ID_WIZARD_NOTICE, OnWizardNotice)
-    ON_COMMAND(ID_WIZARD_TARGET, OnWizardTarget)
-    ON_COMMAND(ID_WIZARD_CONFIRM, OnWizardConfirm)
+ON_WM_CREATE()
+ON_WM_PAINT()
+ON_COMMAND(ID_WIZARD_NOTICE, OnWizardNotice)
+ON_COMMAND(ID_WIZARD_TARGET, OnWizardTarget)
+ON_COMMAND(ID_WIZARD_CONFIRM, OnWizardConfirm)
 END_MESSAGE_MAP()
 
 int CTovrinView::OnCreate(LPCREATESTRUCTA lpcs)
@@ -44,15 +44,18 @@ namespace {
 ExitCode ExitCodeOf(RunResult run)
 {
     switch (run) {
-    case RunResult::Completed: return ExitCode::Updated;
-    case RunResult::EndedPartly: return ExitCode::PartlyUpdated;
+    case RunResult::Completed:
+        return ExitCode::Updated;
+    case RunResult::EndedPartly:
+        return ExitCode::PartlyUpdated;
     case RunResult::Refused:
-    case RunResult::EndedUntouched: break;
+    case RunResult::EndedUntouched:
+        break;
     }
     return ExitCode::NothingChanged;
 }
 
-}  // namespace
+}   // namespace
 
 bool CTovrinView::MayCloseNow()
 {
@@ -98,8 +101,7 @@ bool CTovrinView::ReportUnreadPlan()
     if (PlanReadStatus == PlanStatus::Missing)
         text = "更新情報ファイル " + path + " が見つかりません。";
     else
-        text = "更新情報ファイル " + path + " の " + std::to_string(PlanBadLine) +
-               " 行目が正しくありません。";
+        text = "更新情報ファイル " + path + " の " + std::to_string(PlanBadLine) + " 行目が正しくありません。";
     text += "\n更新を中止します。";
     ProgramExitCode = ExitCode::PlanUnreadable;
     MessageBox(text.c_str(), "エラー", MB_OK);

@@ -9,13 +9,13 @@
 
 namespace {
 
-const DWORD kFirstBlockSize = 1064;        // a 40-byte header and 256 colour entries
-const DWORD kChunkSize = 32768;            // largest piece read from the file at once
-const DWORD kV5HeaderSize = 124;           // BITMAPV5HEADER: colour masks, colour space, profile
+const DWORD kFirstBlockSize = 1064;   // a 40-byte header and 256 colour entries
+const DWORD kChunkSize = 32768;       // largest piece read from the file at once
+const DWORD kV5HeaderSize = 124;      // BITMAPV5HEADER: colour masks, colour space, profile
 // Colour space kinds of a V5 header (the four characters as the header stores them).
-const DWORD kProfileEmbedded = 0x4D424544;  // "MBED": profile at bV5ProfileData
-const DWORD kProfileLinked = 0x4C494E4B;    // "LINK": file name of a profile at bV5ProfileData
-const DWORD kStandardRgb = 0x73524742;      // "sRGB"
+const DWORD kProfileEmbedded = 0x4D424544;   // "MBED": profile at bV5ProfileData
+const DWORD kProfileLinked = 0x4C494E4B;     // "LINK": file name of a profile at bV5ProfileData
+const DWORD kStandardRgb = 0x73524742;       // "sRGB"
 
 // Reads exactly length bytes (one read; only headers and colour tables come this way).
 bool ReadExactly(HANDLE file, void* buffer, DWORD length)
@@ -24,41 +24,45 @@ bool ReadExactly(HANDLE file, void* buffer, DWORD length)
     return ReadFile(file, buffer, length, &got, nullptr) && got == length;
 }
 
-bool SeekTo(HANDLE file, DWORD offset)
-{
-    return SetFilePointer(file, LONG(offset), nullptr, FILE_BEGIN) == offset;
-}
+bool SeekTo(HANDLE file, DWORD offset) { return SetFilePointer(file, LONG(offset), nullptr, FILE_BEGIN) == offset; }
 
-}  // namespace
+}   // namespace
 
 DWORD ReadFileInChunks(HANDLE file, void* buffer, DWORD length)
 {
     BYTE* at = static_cast<BYTE*>(buffer);
     DWORD left = length;
     while (left > kChunkSize) {
-        if (!ReadExactly(file, at, kChunkSize)) return 0;
+        if (!ReadExactly(file, at, kChunkSize))
+            return 0;
         at += kChunkSize;
         left -= kChunkSize;
     }
-    if (left != 0 && !ReadExactly(file, at, left)) return 0;
+    if (left != 0 && !ReadExactly(file, at, left))
+        return 0;
     return length;
 }
 
 bool LoadBitmapFile(const std::string& path, HGLOBAL& block, WORD& pixelOffset)
 {
-    if (block == nullptr) return false;
+    if (block == nullptr)
+        return false;
     UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
+    if (!file)
+        return false;
 
     // Both headers, whole, checked against the file's size before anything is allocated.
     uint8_t head[kBmpHeadBytes];
     DWORD got = 0;
-    if (!ReadFile(file.get(), head, sizeof head, &got, nullptr)) return false;
+    if (!ReadFile(file.get(), head, sizeof head, &got, nullptr))
+        return false;
     LARGE_INTEGER fileSize;
-    if (!GetFileSizeEx(file.get(), &fileSize)) return false;
+    if (!GetFileSizeEx(file.get(), &fileSize))
+        return false;
     BmpFacts facts;
-    if (CheckBmpHeader(head, got, uint64_t(fileSize.QuadPart), &facts) != BmpVerdict::Ok) return false;
+    if (CheckBmpHeader(head, got, uint64_t(fileSize.QuadPart), &facts) != BmpVerdict::Ok)
+        return false;
     const DWORD headerSize = facts.headerSize;
     BYTE headerBytes[kV5HeaderSize];
     std::memcpy(headerBytes, head + kBmpFileHeaderSize, headerSize);
@@ -82,36 +86,40 @@ bool LoadBitmapFile(const std::string& path, HGLOBAL& block, WORD& pixelOffset)
     }
 
     HGLOBAL resized = GlobalReAlloc(block, facts.blockSize, GMEM_MOVEABLE);
-    if (resized == nullptr) return false;
+    if (resized == nullptr)
+        return false;
     block = resized;
     BYTE* memory = static_cast<BYTE*>(GlobalLock(block));
-    if (memory == nullptr) return false;
+    if (memory == nullptr)
+        return false;
 
     std::memcpy(memory, headerBytes, headerSize);
     bool ok = SeekTo(file.get(), DWORD(kBmpFileHeaderSize + headerSize)) &&
-              ReadExactly(file.get(), memory + headerSize, facts.tableBytes) &&
-              SeekTo(file.get(), DWORD(facts.bitsOffset)) &&
-              ReadFileInChunks(file.get(), memory + facts.pixelOffset, facts.imageSize) ==
-                  facts.imageSize;
+        ReadExactly(file.get(), memory + headerSize, facts.tableBytes) && SeekTo(file.get(), DWORD(facts.bitsOffset)) &&
+        ReadFileInChunks(file.get(), memory + facts.pixelOffset, facts.imageSize) == facts.imageSize;
     GlobalUnlock(block);
-    if (!ok) return false;
+    if (!ok)
+        return false;
     pixelOffset = WORD(facts.pixelOffset);
     return true;
 }
 
 HPALETTE MakeBitmapPalette(const BITMAPINFOHEADER* header)
 {
-    if (header->biClrUsed == 0) return static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+    if (header->biClrUsed == 0)
+        return static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
     const DWORD count = header->biClrUsed;
-    if (count > 256) return nullptr;   // no table of this size comes out of LoadBitmapFile
+    if (count > 256)
+        return nullptr;   // no table of this size comes out of LoadBitmapFile
 
     UniqueLocal memory(LocalAlloc(LMEM_FIXED, sizeof(LOGPALETTE) + count * sizeof(PALETTEENTRY)));
-    if (!memory) return nullptr;
+    if (!memory)
+        return nullptr;
     LOGPALETTE* logical = static_cast<LOGPALETTE*>(memory.get());   // a fixed block is its address
     logical->palVersion = 0x300;
     logical->palNumEntries = WORD(count);
-    const BYTE* entry = reinterpret_cast<const BYTE*>(header) +
-                        BmpColourTableOffset(header->biSize, header->biCompression);
+    const BYTE* entry =
+        reinterpret_cast<const BYTE*>(header) + BmpColourTableOffset(header->biSize, header->biCompression);
     for (DWORD i = 0; i < count; ++i, entry += 4) {
         logical->palPalEntry[i].peRed = entry[2];
         logical->palPalEntry[i].peGreen = entry[1];
@@ -124,13 +132,16 @@ HPALETTE MakeBitmapPalette(const BITMAPINFOHEADER* header)
 bool DrawBitmapFile(HDC dc, const RECT& rect, const std::string& path, DWORD rop)
 {
     HGLOBAL loaded = GlobalAlloc(GMEM_MOVEABLE, kFirstBlockSize);
-    if (loaded == nullptr) return false;
+    if (loaded == nullptr)
+        return false;
     WORD pixelOffset = 0;
     const bool read = LoadBitmapFile(path, loaded, pixelOffset);
     UniqueGlobal block(loaded);   // the block as the load left it (it may have moved)
-    if (!read) return false;
+    if (!read)
+        return false;
     BYTE* memory = static_cast<BYTE*>(GlobalLock(block.get()));
-    if (memory == nullptr) return false;
+    if (memory == nullptr)
+        return false;
     const BITMAPINFOHEADER* header = reinterpret_cast<const BITMAPINFOHEADER*>(memory);
 
     HPALETTE palette = MakeBitmapPalette(header);
@@ -144,12 +155,12 @@ bool DrawBitmapFile(HDC dc, const RECT& rect, const std::string& path, DWORD rop
     // A top-down picture has a negative height; the system draws it upright from the header.
     const int width = header->biWidth;
     const int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
-    const int lines = StretchDIBits(dc, rect.left, rect.top, rect.right - rect.left,
-                                    rect.bottom - rect.top, 0, 0, width, height,
-                                    memory + pixelOffset, reinterpret_cast<const BITMAPINFO*>(memory),
-                                    DIB_RGB_COLORS, rop);
+    const int lines =
+        StretchDIBits(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0, 0, width, height,
+                      memory + pixelOffset, reinterpret_cast<const BITMAPINFO*>(memory), DIB_RGB_COLORS, rop);
     // The palette goes back out of the context before it is deleted.
-    if (previous != nullptr) SelectPalette(dc, previous, FALSE);
+    if (previous != nullptr)
+        SelectPalette(dc, previous, FALSE);
     GlobalUnlock(block.get());
     return lines > 0 ? 1 : 0;
 }

@@ -8,18 +8,18 @@
 // Why a file is refused, or Ok.
 enum class BmpVerdict {
     Ok,
-    TooShort,               // the file header or the information header is not all there
-    NotBmp,                 // the file does not start with "BM"
-    UnsupportedHeader,      // an information header of another size than 40, 108 or 124 bytes
-                            // (the 12-byte core header among them)
-    BadSize,                // width or height 0 or negative width; compressed data without its
-                            // size; a stored image size smaller than the rows need
-    BadBitCount,            // bits per pixel other than 1, 4, 8, 16, 24, 32
-    UnsupportedCompression, // unknown compression, or one that does not fit the bits per pixel or
-                            // a top-down picture
-    ColourTableOutOfRange,  // more colours than the pixels can address, or a table not in the file
-    DataBeyondFile,         // the pixel data reaches past the end of the file
-    TooLarge,               // a side beyond 32768 pixels, or pixel data beyond 128 MiB
+    TooShort,                 // the file header or the information header is not all there
+    NotBmp,                   // the file does not start with "BM"
+    UnsupportedHeader,        // an information header of another size than 40, 108 or 124 bytes
+                              // (the 12-byte core header among them)
+    BadSize,                  // width or height 0 or negative width; compressed data without its
+                              // size; a stored image size smaller than the rows need
+    BadBitCount,              // bits per pixel other than 1, 4, 8, 16, 24, 32
+    UnsupportedCompression,   // unknown compression, or one that does not fit the bits per pixel or
+                              // a top-down picture
+    ColourTableOutOfRange,    // more colours than the pixels can address, or a table not in the file
+    DataBeyondFile,           // the pixel data reaches past the end of the file
+    TooLarge,                 // a side beyond 32768 pixels, or pixel data beyond 128 MiB
 };
 
 // What the headers of an accepted file say, as the drawing code needs it. Offsets "in the block"
@@ -31,18 +31,18 @@ struct BmpFacts {
     // what it is stretched from, and what a tool compares with the frame it is drawn into.
     int32_t width = 0;
     int32_t height = 0;
-    bool topDown = false;          // stored top row first (negative height in the file)
+    bool topDown = false;   // stored top row first (negative height in the file)
     uint16_t bitCount = 0;
     uint32_t compression = 0;
-    uint32_t headerSize = 0;       // 40, 108 or 124
-    uint32_t coloursUsed = 0;      // colour table entries (the header's count, or the one implied)
-    uint32_t paletteOffset = 0;    // the colour table in the block, after any masks
-    uint32_t paletteCount = 0;     // = coloursUsed
-    uint32_t tableBytes = 0;       // masks and colour table, read from file offset 14 + headerSize
-    uint64_t bitsOffset = 0;       // the pixel data in the file
-    uint32_t imageSize = 0;        // bytes of pixel data (the header's, or computed from the rows)
-    uint32_t pixelOffset = 0;      // the pixel data in the block
-    uint32_t blockSize = 0;        // the whole block: pixelOffset + imageSize
+    uint32_t headerSize = 0;      // 40, 108 or 124
+    uint32_t coloursUsed = 0;     // colour table entries (the header's count, or the one implied)
+    uint32_t paletteOffset = 0;   // the colour table in the block, after any masks
+    uint32_t paletteCount = 0;    // = coloursUsed
+    uint32_t tableBytes = 0;      // masks and colour table, read from file offset 14 + headerSize
+    uint64_t bitsOffset = 0;      // the pixel data in the file
+    uint32_t imageSize = 0;       // bytes of pixel data (the header's, or computed from the rows)
+    uint32_t pixelOffset = 0;     // the pixel data in the block
+    uint32_t blockSize = 0;       // the whole block: pixelOffset + imageSize
 };
 
 // The compression codes the program knows.

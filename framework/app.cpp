@@ -15,7 +15,7 @@ const char kRecentFileSection[] = "Recent File List";
 
 std::string RecentFileEntry(size_t index) { return "File" + std::to_string(index + 1); }
 
-}  // namespace
+}   // namespace
 
 CWinApp* AfxGetApp() { return g_app; }
 CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
@@ -35,8 +35,8 @@ CWinApp::~CWinApp()
 }
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-    ON_COMMAND(ID_FILE_NEW, OnFileNew)
-    ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 END_MESSAGE_MAP()
 
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nCmdShow)
@@ -158,36 +158,33 @@ UniqueRegKey OpenProfileKey(const CWinApp& app, const char* section, bool create
     std::string path = "Software\\" + app.m_strRegistryKey + "\\" + app.m_strAppName;
     if (section)
         path += std::string("\\") + section;
-    LONG rc = create ? ::RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0,
-                                         KEY_READ | KEY_WRITE, nullptr, key.receive(), nullptr)
+    LONG rc = create ? ::RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                                         key.receive(), nullptr)
                      : ::RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.receive());
     if (rc != ERROR_SUCCESS)
         key.release();   // nothing was opened
     return key;
 }
 
-}  // namespace
+}   // namespace
 
-std::string CWinApp::GetProfileString(const char* lpszSection, const char* lpszEntry,
-                                      const char* lpszDefault)
+std::string CWinApp::GetProfileString(const char* lpszSection, const char* lpszEntry, const char* lpszDefault)
 {
     std::string value = lpszDefault ? lpszDefault : "";
     UniqueRegKey key = OpenProfileKey(*this, lpszSection, false);
     if (!key)
         return value;
     DWORD type = 0, size = 0;
-    if (::RegQueryValueExA(key.get(), lpszEntry, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-        type == REG_SZ) {
+    if (::RegQueryValueExA(key.get(), lpszEntry, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
         std::vector<char> buf(size + 1, '\0');
-        if (::RegQueryValueExA(key.get(), lpszEntry, nullptr, &type,
-                               reinterpret_cast<BYTE*>(buf.data()), &size) == ERROR_SUCCESS)
+        if (::RegQueryValueExA(key.get(), lpszEntry, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) ==
+            ERROR_SUCCESS)
             value = buf.data();
     }
     return value;
 }
 
-BOOL CWinApp::WriteProfileString(const char* lpszSection, const char* lpszEntry,
-                                 const char* lpszValue)
+BOOL CWinApp::WriteProfileString(const char* lpszSection, const char* lpszEntry, const char* lpszValue)
 {
     if (lpszEntry == nullptr) {
         UniqueRegKey app = OpenProfileKey(*this, nullptr, true);
@@ -255,7 +252,6 @@ void CWinApp::DoWaitCursor(int nCode)
         if (nCode > 0 && m_nWaitCursorCount == 1)
             m_hcurWaitCursorRestore = previous;
     } else if (nCode < 0) {
-        ::SetCursor(m_hcurWaitCursorRestore ? m_hcurWaitCursorRestore
-                                            : ::LoadCursor(nullptr, IDC_ARROW));
+        ::SetCursor(m_hcurWaitCursorRestore ? m_hcurWaitCursorRestore : ::LoadCursor(nullptr, IDC_ARROW));
     }
 }

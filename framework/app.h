@@ -51,8 +51,7 @@ public:
     void LoadStdProfileSettings(UINT nMaxMRU = 4);
     // Writes the recent-file list back (called by ExitInstance).
     void SaveStdProfileSettings();
-    std::string GetProfileString(const char* lpszSection, const char* lpszEntry,
-                                 const char* lpszDefault = "");
+    std::string GetProfileString(const char* lpszSection, const char* lpszEntry, const char* lpszDefault = "");
     // lpszEntry null: removes the whole section; lpszValue null: removes the entry.
     BOOL WriteProfileString(const char* lpszSection, const char* lpszEntry, const char* lpszValue);
     // Puts a file at the top of the recent-file list (once; the oldest falls off).

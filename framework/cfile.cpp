@@ -17,8 +17,8 @@ bool CFile::SetStatus(const std::string& path, const CFileStatus& status)
 {
     DWORD attrs = status.m_attribute == 0 ? FILE_ATTRIBUTE_NORMAL : status.m_attribute;
     // The times first: a file that is to become read-only cannot be opened for writing after.
-    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     BOOL timesOk = SetFileTime(h, &status.m_ctime, &status.m_atime, &status.m_mtime);

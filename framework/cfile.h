@@ -5,9 +5,9 @@
 #include <string>
 
 struct CFileStatus {
-    FILETIME m_ctime{};     // creation
-    FILETIME m_atime{};     // last access
-    FILETIME m_mtime{};     // last write
+    FILETIME m_ctime{};   // creation
+    FILETIME m_atime{};   // last access
+    FILETIME m_mtime{};   // last write
     ULONGLONG m_size = 0;
     BYTE m_attribute = 0;   // read-only, hidden, system, archive, ... (low byte of the attributes)
 };

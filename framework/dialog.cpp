@@ -6,22 +6,19 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
         pDX->m_pDlgWnd->BindControl(nIDC, rControl);
 }
 
-CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
-    : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd)
-{
-}
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, OnOK)
-    ON_COMMAND(IDCANCEL, OnCancel)
+ON_COMMAND(IDOK, OnOK)
+ON_COMMAND(IDCANCEL, OnCancel)
 END_MESSAGE_MAP()
 
 INT_PTR CDialog::DoModal()
 {
     CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-    INT_PTR result = ::DialogBoxParamA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(m_nIDTemplate),
-                                       owner ? owner->m_hWnd : nullptr, &CDialog::DialogProc,
-                                       reinterpret_cast<LPARAM>(this));
+    INT_PTR result =
+        ::DialogBoxParamA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(m_nIDTemplate), owner ? owner->m_hWnd : nullptr,
+                          &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
     for (CWnd* control : m_boundControls)
         control->m_hWnd = nullptr;
     m_boundControls.clear();

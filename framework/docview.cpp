@@ -33,7 +33,7 @@ std::string LoadResString(UINT id)
     return std::string(buf.data(), n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-}  // namespace
+}   // namespace
 
 // ---- document -------------------------------------------------------------------------------
 
@@ -102,7 +102,7 @@ void CDocument::RemoveView(CView* pView)
 // ---- view -----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CView, CWnd)
-    ON_WM_CREATE()
+ON_WM_CREATE()
 END_MESSAGE_MAP()
 
 CView::~CView()
@@ -116,8 +116,7 @@ BOOL CView::Create(CFrameWnd* pParent, CCreateContext* pContext)
     RegisterFrameworkClass(kViewClass, nullptr);
     RECT rc;
     pParent->GetClientRect(&rc);
-    return CreateEx(WS_EX_CLIENTEDGE, kViewClass, "", WS_CHILD | WS_VISIBLE, 0, 0,
-                    rc.right, rc.bottom, pParent->m_hWnd,
+    return CreateEx(WS_EX_CLIENTEDGE, kViewClass, "", WS_CHILD | WS_VISIBLE, 0, 0, rc.right, rc.bottom, pParent->m_hWnd,
                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_PANE_FIRST)), pContext);
 }
 
@@ -141,10 +140,10 @@ BOOL CView::OnCmdMsg(UINT nID, UINT nCode)
 // ---- frame ----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
-    ON_WM_CREATE()
-    ON_WM_SIZE()
-    ON_WM_CLOSE()
-    ON_WM_DESTROY()
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CCreateContext* pContext)
@@ -155,8 +154,8 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CCreateContext
     RegisterFrameworkClass(kFrameClass, ::LoadIconA(inst, MAKEINTRESOURCEA(nIDResource)));
     m_hMenuDefault = ::LoadMenuA(inst, MAKEINTRESOURCEA(nIDResource));
 
-    if (!CreateEx(0, kFrameClass, title.c_str(), dwDefaultStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, m_hMenuDefault, pContext))
+    if (!CreateEx(0, kFrameClass, title.c_str(), dwDefaultStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                  CW_USEDEFAULT, nullptr, m_hMenuDefault, pContext))
         return FALSE;
     m_hAccelTable = ::LoadAcceleratorsA(inst, MAKEINTRESOURCEA(nIDResource));
     return TRUE;
@@ -203,10 +202,7 @@ void CFrameWnd::OnDestroy()
     }
 }
 
-CDocument* CFrameWnd::GetActiveDocument() const
-{
-    return m_pViewActive ? m_pViewActive->GetDocument() : nullptr;
-}
+CDocument* CFrameWnd::GetActiveDocument() const { return m_pViewActive ? m_pViewActive->GetDocument() : nullptr; }
 
 void CFrameWnd::InitialUpdateFrame(CDocument*, BOOL bMakeVisible)
 {
@@ -243,12 +239,9 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, UINT nCode)
 // ---- single-document template ---------------------------------------------------------------
 
 CSingleDocTemplate::CSingleDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass,
-                                       const CRuntimeClass* pFrameClass,
-                                       const CRuntimeClass* pViewClass)
-    : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass),
-      m_pViewClass(pViewClass)
-{
-}
+                                       const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass)
+    : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass), m_pViewClass(pViewClass)
+{}
 
 CSingleDocTemplate::~CSingleDocTemplate()
 {

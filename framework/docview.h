@@ -75,8 +75,7 @@ class CFrameWnd : public CWnd {
 public:
     // Creates the frame: title = the first part of string nIDResource, menu, icon and accelerator
     // table nIDResource. The view named by the context is created on WM_CREATE.
-    BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW,
-                   CCreateContext* pContext = nullptr);
+    BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW, CCreateContext* pContext = nullptr);
 
     CView* GetActiveView() const { return m_pViewActive; }
     CDocument* GetActiveDocument() const;
@@ -114,8 +113,8 @@ public:
     // nIDResource: the resources of the frame and the template string
     // ("window title\ndocument name\nnew-file name\nfilter name\nfilter extension\n
     //   file type id\nfile type name").
-    CSingleDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass,
-                       const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass);
+    CSingleDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, const CRuntimeClass* pFrameClass,
+                       const CRuntimeClass* pViewClass);
     ~CSingleDocTemplate() override;
 
     // lpszPathName null: a new document; otherwise the document opened from that file.

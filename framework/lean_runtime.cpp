@@ -26,60 +26,33 @@ private:
     const char* what_;
 };
 
-}  // namespace
+}   // namespace
 
 namespace __gnu_cxx {
 
 // An exception that nothing catches ends the program as abort() does, without the diagnostic
 // text (a program without a console has nowhere to show it).
-void __verbose_terminate_handler()
-{
-    std::abort();
-}
+void __verbose_terminate_handler() { std::abort(); }
 
-}  // namespace __gnu_cxx
+}   // namespace __gnu_cxx
 
 namespace std {
 
-void __throw_bad_alloc()
-{
-    throw bad_alloc();
-}
+void __throw_bad_alloc() { throw bad_alloc(); }
 
 // More elements than memory could ever hold: to the caller the same as memory running out.
-void __throw_length_error(const char*)
-{
-    throw bad_alloc();
-}
+void __throw_length_error(const char*) { throw bad_alloc(); }
 
-void __throw_bad_array_new_length()
-{
-    throw bad_alloc();
-}
+void __throw_bad_array_new_length() { throw bad_alloc(); }
 
-void __throw_logic_error(const char* what)
-{
-    throw ProgramFault(what);
-}
+void __throw_logic_error(const char* what) { throw ProgramFault(what); }
 
-void __throw_out_of_range(const char* what)
-{
-    throw ProgramFault(what);
-}
+void __throw_out_of_range(const char* what) { throw ProgramFault(what); }
 
-void __throw_out_of_range_fmt(const char* what, ...)
-{
-    throw ProgramFault(what);
-}
+void __throw_out_of_range_fmt(const char* what, ...) { throw ProgramFault(what); }
 
-void __throw_invalid_argument(const char* what)
-{
-    throw ProgramFault(what);
-}
+void __throw_invalid_argument(const char* what) { throw ProgramFault(what); }
 
-void __throw_bad_function_call()
-{
-    throw ProgramFault("call of an empty function object");
-}
+void __throw_bad_function_call() { throw ProgramFault("call of an empty function object"); }
 
-}  // namespace std
+}   // namespace std

@@ -4,8 +4,7 @@
 
 #include <vector>
 
-std::string ReadProfileText(const std::string& path, const char* section, const char* key,
-                            const char* defaultText)
+std::string ReadProfileText(const std::string& path, const char* section, const char* key, const char* defaultText)
 {
     // The profile function cuts a value that does not fit and returns size - 1; grow until it fits.
     // The buffer is zeroed each time: a cut inside a double-byte character leaves a byte unwritten.

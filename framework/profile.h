@@ -2,5 +2,4 @@
 #pragma once
 #include <string>
 
-std::string ReadProfileText(const std::string& path, const char* section, const char* key,
-                            const char* defaultText);
+std::string ReadProfileText(const std::string& path, const char* section, const char* key, const char* defaultText);

@@ -58,7 +58,7 @@ const char kObjectProp[] = "Tovrin.CWnd";
 // The object whose window CreateEx is creating: the first message of the new window ties them.
 CWnd* g_creating = nullptr;
 
-}  // namespace
+}   // namespace
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd)
 {
@@ -80,9 +80,8 @@ void CWnd::Detach()
 
 BOOL CWnd::PreCreateWindow(CREATESTRUCTA&) { return TRUE; }
 
-BOOL CWnd::CreateEx(DWORD dwExStyle, const char* lpszClassName, const char* lpszWindowName,
-                    DWORD dwStyle, int x, int y, int cx, int cy, HWND hWndParent,
-                    HMENU hMenuOrId, void* lpParam)
+BOOL CWnd::CreateEx(DWORD dwExStyle, const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle, int x, int y,
+                    int cx, int cy, HWND hWndParent, HMENU hMenuOrId, void* lpParam)
 {
     CREATESTRUCTA cs{};
     cs.dwExStyle = dwExStyle;
@@ -101,9 +100,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const char* lpszClassName, const char* lpsz
         return FALSE;
 
     g_creating = this;
-    HWND hWnd = ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, cs.style, cs.x, cs.y,
-                                  cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance,
-                                  cs.lpCreateParams);
+    HWND hWnd = ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, cs.style, cs.x, cs.y, cs.cx, cs.cy,
+                                  cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
     bool neverAttached = g_creating == this;
     g_creating = nullptr;
     if (hWnd == nullptr && neverAttached)
@@ -183,14 +181,11 @@ std::string WindowText(HWND hWnd)
     return std::string(buf.data(), n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-}  // namespace
+}   // namespace
 
 std::string CWnd::GetWindowText() const { return WindowText(m_hWnd); }
 
-void CWnd::SetDlgItemText(int nID, const std::string& text)
-{
-    ::SetDlgItemTextA(m_hWnd, nID, text.c_str());
-}
+void CWnd::SetDlgItemText(int nID, const std::string& text) { ::SetDlgItemTextA(m_hWnd, nID, text.c_str()); }
 
 std::string CWnd::GetDlgItemText(int nID) const { return WindowText(::GetDlgItem(m_hWnd, nID)); }
 

@@ -23,13 +23,13 @@ struct CRuntimeClass {
     CObject* CreateObject() const { return m_pfnCreateObject(); }
 };
 
-#define DECLARE_DYNCREATE(class_name)                     \
-public:                                                   \
-    static const CRuntimeClass class##class_name;         \
+#define DECLARE_DYNCREATE(class_name)             \
+public:                                           \
+    static const CRuntimeClass class##class_name; \
     static CObject* CreateObject();
 
-#define IMPLEMENT_DYNCREATE(class_name)                                        \
-    CObject* class_name::CreateObject() { return new class_name; }            \
+#define IMPLEMENT_DYNCREATE(class_name)                            \
+    CObject* class_name::CreateObject() { return new class_name; } \
     const CRuntimeClass class_name::class##class_name = {#class_name, &class_name::CreateObject};
 
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
@@ -77,51 +77,54 @@ LRESULT CallSize(CCmdTarget* t, WPARAM wParam, LPARAM lParam)
     (static_cast<T*>(t)->*F)(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
     return 0;
 }
-}  // namespace afx
+}   // namespace afx
 
 // In the class declaration.
-#define DECLARE_MESSAGE_MAP()                                   \
-protected:                                                      \
-    static const AFX_MSGMAP* GetThisMessageMap();               \
+#define DECLARE_MESSAGE_MAP()                     \
+protected:                                        \
+    static const AFX_MSGMAP* GetThisMessageMap(); \
     const AFX_MSGMAP* GetMessageMap() const override;
 
 // In the .cpp file: BEGIN_MESSAGE_MAP(CTovrinView, CView) ... entries ... END_MESSAGE_MAP()
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                   \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \
     const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-    const AFX_MSGMAP* theClass::GetThisMessageMap()                              \
-    {                                                                            \
-        typedef theClass ThisClass;                                              \
-        typedef baseClass TheBaseClass;                                          \
+    const AFX_MSGMAP* theClass::GetThisMessageMap()                                   \
+    {                                                                                 \
+        typedef theClass ThisClass;                                                   \
+        typedef baseClass TheBaseClass;                                               \
         static const AFX_MSGMAP_ENTRY entries[] = {
 
-#define END_MESSAGE_MAP()                                                        \
-            {0, 0, 0, nullptr}};                                                 \
-        static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, entries}; \
-        return &map;                                                             \
+#define END_MESSAGE_MAP()                                                      \
+    {                                                                          \
+        0, 0, 0, nullptr                                                       \
+    }                                                                          \
+    }                                                                          \
+    ;                                                                          \
+    static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, entries}; \
+    return &map;                                                               \
     }
 
 // int OnCreate(LPCREATESTRUCTA)
-#define ON_WM_CREATE()  {WM_CREATE, 0, 0, &afx::CallCreate<ThisClass, &ThisClass::OnCreate>},
+#define ON_WM_CREATE() {WM_CREATE, 0, 0, &afx::CallCreate<ThisClass, &ThisClass::OnCreate>},
 // void OnPaint()
-#define ON_WM_PAINT()   {WM_PAINT, 0, 0, &afx::CallVoid<ThisClass, &ThisClass::OnPaint>},
+#define ON_WM_PAINT() {WM_PAINT, 0, 0, &afx::CallVoid<ThisClass, &ThisClass::OnPaint>},
 // void OnClose()
-#define ON_WM_CLOSE()   {WM_CLOSE, 0, 0, &afx::CallVoid<ThisClass, &ThisClass::OnClose>},
+#define ON_WM_CLOSE() {WM_CLOSE, 0, 0, &afx::CallVoid<ThisClass, &ThisClass::OnClose>},
 // BOOL OnQueryEndSession(): FALSE keeps the session (and the program) going
-#define ON_WM_QUERYENDSESSION() \
-    {WM_QUERYENDSESSION, 0, 0, &afx::CallBool<ThisClass, &ThisClass::OnQueryEndSession>},
+#define ON_WM_QUERYENDSESSION() {WM_QUERYENDSESSION, 0, 0, &afx::CallBool<ThisClass, &ThisClass::OnQueryEndSession>},
 // void OnDestroy()
 #define ON_WM_DESTROY() {WM_DESTROY, 0, 0, &afx::CallVoid<ThisClass, &ThisClass::OnDestroy>},
 // void OnSize(UINT type, int cx, int cy)
-#define ON_WM_SIZE()    {WM_SIZE, 0, 0, &afx::CallSize<ThisClass, &ThisClass::OnSize>},
+#define ON_WM_SIZE() {WM_SIZE, 0, 0, &afx::CallSize<ThisClass, &ThisClass::OnSize>},
 // void handler(): a command (posted, menu, accelerator) or a button click with this id
 #define ON_COMMAND(id, memberFxn) \
     {WM_COMMAND, 0, static_cast<UINT>(id), &afx::CallVoid<ThisClass, &ThisClass::memberFxn>},
 // void handler(): a notification of the control with this id
 #define ON_CONTROL(code, id, memberFxn) \
     {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), &afx::CallVoid<ThisClass, &ThisClass::memberFxn>},
-#define ON_BN_CLICKED(id, memberFxn)   ON_CONTROL(BN_CLICKED, id, memberFxn)
+#define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_LBN_SELCHANGE(id, memberFxn) ON_CONTROL(LBN_SELCHANGE, id, memberFxn)
-#define ON_LBN_DBLCLK(id, memberFxn)   ON_CONTROL(LBN_DBLCLK, id, memberFxn)
+#define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(LBN_DBLCLK, id, memberFxn)
 
 // ---- command targets ------------------------------------------------------------------------
 class CCmdTarget : public CObject {
@@ -161,9 +164,8 @@ public:
     // top-level window or the id of a child window. When the window cannot be made, the object
     // gets its PostNcDestroy all the same (a frame or view has deleted itself on FALSE).
     virtual BOOL PreCreateWindow(CREATESTRUCTA& cs);
-    BOOL CreateEx(DWORD dwExStyle, const char* lpszClassName, const char* lpszWindowName,
-                  DWORD dwStyle, int x, int y, int cx, int cy, HWND hWndParent, HMENU hMenuOrId,
-                  void* lpParam);
+    BOOL CreateEx(DWORD dwExStyle, const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle, int x, int y,
+                  int cx, int cy, HWND hWndParent, HMENU hMenuOrId, void* lpParam);
     BOOL DestroyWindow();
 
     // Thin wrappers of the Windows calls the program makes.
@@ -241,7 +243,7 @@ private:
 class CListBox : public CWnd {
 public:
     int GetCount() const;
-    int GetCurSel() const;                       // LB_ERR (-1) when nothing is selected
+    int GetCurSel() const;   // LB_ERR (-1) when nothing is selected
     int SetCurSel(int index);
     int GetText(int index, std::string& text) const;   // the length, or LB_ERR
     int AddString(const std::string& text);

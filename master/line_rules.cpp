@@ -10,9 +10,9 @@ namespace {
 bool IsSelectedRecord(const char* line, size_t length)
 {
     return length >= 12 && std::memcmp(line, "400400", 6) == 0 &&
-           (std::memcmp(line + 6, "000107", 6) == 0 || std::memcmp(line + 6, "000111", 6) == 0);
+        (std::memcmp(line + 6, "000107", 6) == 0 || std::memcmp(line + 6, "000111", 6) == 0);
 }
-}  // namespace
+}   // namespace
 
 size_t ApplySizeRule(char* line, size_t length)
 {
@@ -38,7 +38,7 @@ std::string Written(std::string line, LineRule rule)
     line.resize(rule(&line[0], line.size()));
     return line + "\r\n";
 }
-}  // namespace
+}   // namespace
 
 std::string SizeRule(const std::string& line) { return Written(line, ApplySizeRule); }
 

@@ -10,18 +10,18 @@
 
 namespace {
 // "zai???-3.mst", written in two pieces so that no compiler reads "??-" as a trigraph.
-const char kMasterPattern[] = "zai???" "-3.mst";
+const char kMasterPattern[] = "zai???"
+                              "-3.mst";
 
 // Rewrites one master through the work file, flushes it to disk, then puts it in the master's place
 // with one replacing rename. On any failure the master keeps its old content and the work file is
 // gone.
-bool ConvertMasterFile(const std::string& master, const std::string& work, LineRule rule,
-                      MasterTextRewriter& rewriter)
+bool ConvertMasterFile(const std::string& master, const std::string& work, LineRule rule, MasterTextRewriter& rewriter)
 {
     // Read and write access, as the conversion needs: a master that is missing, read-only or held
     // by another program is not converted. Others may go on reading it, not writing.
-    UniqueFile in(CreateFileA(master.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    UniqueFile in(CreateFileA(master.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in)
         return false;
     UniqueFile out(CreateFileA(work.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -36,8 +36,7 @@ bool ConvertMasterFile(const std::string& master, const std::string& work, LineR
     in.reset();
     if (!out.close())
         ok = false;
-    if (ok && !MoveFileExA(work.c_str(), master.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (ok && !MoveFileExA(work.c_str(), master.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         ok = false;
     if (!ok)
         DeleteFileA(work.c_str());
@@ -46,8 +45,8 @@ bool ConvertMasterFile(const std::string& master, const std::string& work, LineR
 
 // Converts the listed masters of one folder in order, calling oneDone after each. True when all were
 // converted; the loop ends at the first that was not: the rest of the folder is left as it is.
-bool ConvertListedMasters(const std::string& folder, const std::vector<std::string>& names,
-                         LineRule rule, const std::function<void()>& oneDone)
+bool ConvertListedMasters(const std::string& folder, const std::vector<std::string>& names, LineRule rule,
+                          const std::function<void()>& oneDone)
 {
     const std::string work = folder + "temp.mst";
     MasterTextRewriter rewriter;
@@ -85,7 +84,7 @@ bool ConvertMaterial(const std::string& settingsPath, LineRule rule, const Maste
         return false;   // a folder that could not be searched is not converted
     return ConvertListedMasters(second, secondNames, rule, oneDone);
 }
-}  // namespace
+}   // namespace
 
 bool ConvertMaterialSizes(const std::string& settingsPath, const MasterProgress& progress)
 {
@@ -117,19 +116,19 @@ bool FindMasterFiles(const std::string& pattern, std::vector<std::string>& names
     UniqueFind search(FindFirstFileA(pattern.c_str(), &found));
     if (!search) {
         switch (GetLastError()) {
-        case ERROR_FILE_NOT_FOUND:     // nothing matches
+        case ERROR_FILE_NOT_FOUND:   // nothing matches
         case ERROR_NO_MORE_FILES:
-        case ERROR_PATH_NOT_FOUND:     // the folder does not exist
-        case ERROR_INVALID_NAME:       // ... nor can it (Wine: a path through a file)
+        case ERROR_PATH_NOT_FOUND:   // the folder does not exist
+        case ERROR_INVALID_NAME:     // ... nor can it (Wine: a path through a file)
         case ERROR_DIRECTORY:
             return true;
-        default:                       // it may exist, but cannot be searched
+        default:   // it may exist, but cannot be searched
             return false;
         }
     }
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            continue;                  // folders, "." and ".." among them, never count
+            continue;   // folders, "." and ".." among them, never count
         names.emplace_back(found.cFileName);
     } while (FindNextFileA(search.get(), &found));
     return GetLastError() == ERROR_NO_MORE_FILES ? 1 : 0;   // read before the search is closed

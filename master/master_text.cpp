@@ -26,7 +26,7 @@ bool WriteAll(HANDLE file, const char* p, size_t left)
 }
 
 inline bool EndsLine(char c) { return c == '\n' || c == '\x1a'; }
-}  // namespace
+}   // namespace
 
 const char* CopyLinePortable(const char* p, const char* end, char* out)
 {
@@ -40,8 +40,8 @@ const char* CopyLinePortable(const char* p, const char* end, char* out)
 
 // 16 bytes at a time: store them, then look for LF or Ctrl-Z among them. The stack is realigned
 // on entry: 32-bit Windows keeps it aligned to 4 bytes only.
-__attribute__((target("sse2"), force_align_arg_pointer))
-const char* CopyLineSse2(const char* p, const char* end, char* out)
+__attribute__((target("sse2"), force_align_arg_pointer)) const char* CopyLineSse2(const char* p, const char* end,
+                                                                                  char* out)
 {
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i ctrlZ = _mm_set1_epi8('\x1a');
@@ -61,8 +61,7 @@ bool SseLineCopyAvailable() { return IsProcessorFeaturePresent(PF_XMMI64_INSTRUC
 
 MasterTextRewriter::MasterTextRewriter(bool useSse2)
     : copyLine_(useSse2 && SseLineCopyAvailable() ? CopyLineSse2 : CopyLinePortable)
-{
-}
+{}
 
 bool MasterTextRewriter::Rewrite(HANDLE in, HANDLE out, LineRule rule)
 {
@@ -102,7 +101,7 @@ bool MasterTextRewriter::RewriteBlocks(HANDLE in, HANDLE out, LineRule rule)
             const char* stop = copyLine_(line, end, w);
             size_t length = static_cast<size_t>(stop - line);
             if (stop == end && !atEnd)
-                break;                            // unfinished: carried into the next block
+                break;   // unfinished: carried into the next block
             if (stop == end || *stop == '\x1a') {
                 // The end of the input: a last line without a line end is still a line.
                 if (length > 0) {

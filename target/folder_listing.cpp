@@ -27,7 +27,7 @@ std::string Ansi(const wchar_t* w)
     return s;
 }
 
-}  // namespace
+}   // namespace
 
 std::vector<std::string> ListSubfolders(const std::string& pattern)
 {

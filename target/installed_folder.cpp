@@ -42,8 +42,8 @@ std::string ReadUninstallString(HKEY key)
     std::vector<char> data(256);
     for (;;) {
         DWORD size = static_cast<DWORD>(data.size());
-        LONG rc = RegQueryValueExA(key, "UninstallString", nullptr, nullptr,
-                                   reinterpret_cast<BYTE*>(data.data()), &size);
+        LONG rc =
+            RegQueryValueExA(key, "UninstallString", nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size);
         if (rc == ERROR_MORE_DATA) {
             // The value may change between two reads: ask again with the size it has now.
             data.resize(std::max<size_t>(size, data.size() * 2));
@@ -60,7 +60,7 @@ std::string ReadUninstallString(HKEY key)
     }
 }
 
-}  // namespace
+}   // namespace
 
 bool FindInstalledFolder(const std::string* names, size_t count, std::string& folder)
 {

@@ -10,11 +10,11 @@
 #include "target/installed_folder.h"
 
 BEGIN_MESSAGE_MAP(CTargetFolderDlg, CDialog)
-    ON_LBN_SELCHANGE(IDC_DRIVE_LIST, OnSelchangeDriveList)
-    ON_LBN_SELCHANGE(IDC_FOLDER_LIST, OnSelchangeFolderList)
-    ON_LBN_DBLCLK(IDC_FOLDER_LIST, OnDblclkFolderList)
-    ON_BN_CLICKED(IDC_BACK, OnBack)
-    ON_WM_PAINT()
+ON_LBN_SELCHANGE(IDC_DRIVE_LIST, OnSelchangeDriveList)
+ON_LBN_SELCHANGE(IDC_FOLDER_LIST, OnSelchangeFolderList)
+ON_LBN_DBLCLK(IDC_FOLDER_LIST, OnDblclkFolderList)
+ON_BN_CLICKED(IDC_BACK, OnBack)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CTargetFolderDlg::~CTargetFolderDlg() = default;

@@ -226,10 +226,9 @@ class Run {
     }
     if (path.empty()) return fail(kNoArchive, message_archive_missing(shown_archive_));
     UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     LARGE_INTEGER size;
-    if (!file || !GetFileSizeEx(file.get(), &size))
-      return fail(kNoArchive, message_archive_unreadable(shown_archive_));
+    if (!file || !GetFileSizeEx(file.get(), &size)) return fail(kNoArchive, message_archive_unreadable(shown_archive_));
 
     // The destination: the program makes it beforehand; made here too when it is missing.
     std::string dest = clean_folder(cmd_.destination.empty() ? std::string(".") : cmd_.destination);
@@ -269,19 +268,22 @@ class Run {
       ++headers;
       if (e.is_symlink()) continue;  // links are never made
       if (e.method == lha::Method::Unknown)
-        return fail(kBadMember, message_member_error(shown_archive_, e.path, lha::Error::UnsupportedMethod, e.method_id));
+        return fail(kBadMember,
+                    message_member_error(shown_archive_, e.path, lha::Error::UnsupportedMethod, e.method_id));
       Planned p;
       std::vector<std::string> parts;  // below the destination; the last one is the member's name
       if (cmd_.verb == 'x') {
         lha::NameProblem problem = lha::safe_components(e.path, parts);
         if (problem == lha::NameProblem::Empty && e.is_directory()) continue;
-        if (problem != lha::NameProblem::None) return fail(kBadMember, message_bad_name(shown_archive_, e.path, problem));
+        if (problem != lha::NameProblem::None)
+          return fail(kBadMember, message_bad_name(shown_archive_, e.path, problem));
       } else {
         if (e.is_directory()) continue;
         size_t slash = e.path.rfind('/');
         std::string name = slash == std::string::npos ? e.path : e.path.substr(slash + 1);
         lha::NameProblem problem = lha::check_component(name);
-        if (problem != lha::NameProblem::None) return fail(kBadMember, message_bad_name(shown_archive_, e.path, problem));
+        if (problem != lha::NameProblem::None)
+          return fail(kBadMember, message_bad_name(shown_archive_, e.path, problem));
         parts.push_back(name);
       }
       const size_t folder_parts = e.is_directory() ? parts.size() : parts.size() - 1;
@@ -292,7 +294,8 @@ class Run {
       p.entry = e;
       plan.push_back(std::move(p));
     }
-    if (archive.error() != lha::Error::None) return fail(kBrokenArchive, message_archive_error(shown_archive_, archive.error()));
+    if (archive.error() != lha::Error::None)
+      return fail(kBrokenArchive, message_archive_error(shown_archive_, archive.error()));
     // Zeros, an end mark alone, an empty file: "extracting" them would install nothing and
     // report success.
     if (headers == 0) return fail(kBrokenArchive, message_archive_error(shown_archive_, lha::Error::NotArchive));

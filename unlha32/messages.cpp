@@ -69,7 +69,8 @@ std::string message_member_error(const std::string& archive, const std::string& 
   switch (e) {
     case lha::Error::UnsupportedMethod:
       return "書庫ファイル " + a + " の " + m + " は未対応の圧縮形式 " + printable(method) + " です。";
-    case lha::Error::DataCrc: return "書庫ファイル " + a + " の " + m + " は CRC が一致しません（データが壊れています）。";
+    case lha::Error::DataCrc:
+      return "書庫ファイル " + a + " の " + m + " は CRC が一致しません（データが壊れています）。";
     case lha::Error::Truncated: return "書庫ファイル " + a + " の " + m + " の途中で書庫が切れています。";
     case lha::Error::Io: return "書庫ファイル " + a + " の " + m + " を読み込めません。";
     case lha::Error::Write: return m + " を書き込めません（" + a + " の展開中）。";

@@ -22,8 +22,8 @@ HINSTANCE this_module() {
 
 LRESULT CALLBACK progress_proc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
   switch (message) {
-    case WM_CLOSE: return 0;                        // it goes when the command is done
-    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;    // a click does not take activation either
+    case WM_CLOSE: return 0;                      // it goes when the command is done
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;  // a click does not take activation either
   }
   return DefWindowProcA(window, message, wp, lp);
 }

@@ -18,9 +18,9 @@
 #include <windows.h>
 
 enum LhaOrdinal : WORD {
-    kLhaSetQuietModeOrdinal = 6,
-    kLhaSetWaitCursorOrdinal = 8,
-    kLhaRunCommandOrdinal = 301,
+  kLhaSetQuietModeOrdinal = 6,
+  kLhaSetWaitCursorOrdinal = 8,
+  kLhaRunCommandOrdinal = 301,
 };
 
 using LhaSetQuietModeFn = int(WINAPI*)(int on);
@@ -29,9 +29,8 @@ using LhaRunCommandFn = int(WINAPI*)(HWND owner, LPCSTR commandLine, LPSTR outpu
 
 // The entry point of one ordinal in a loaded library, as its function type; null when missing.
 template <typename Fn>
-Fn LhaEntryPoint(HMODULE library, LhaOrdinal ordinal)
-{
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, MAKEINTRESOURCEA(ordinal))));
+Fn LhaEntryPoint(HMODULE library, LhaOrdinal ordinal) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, MAKEINTRESOURCEA(ordinal))));
 }
 
 // Work files. A file is written under a work name in its target's folder and renamed into place
@@ -47,22 +46,17 @@ constexpr int kLhaWorkFileMaxDigits = 4;
 
 // Whether a file name (without its folder) follows the work file pattern. Letters may be in
 // either case, as the file system does not tell them apart.
-inline bool LhaIsWorkFileName(const char* name)
-{
-    auto same = [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a) == b; };
-    for (const char* p = kLhaWorkFilePrefix; *p; ++p, ++name)
-        if (!same(*name, *p))
-            return false;
-    int digits = 0;
-    for (; digits < kLhaWorkFileMaxDigits; ++digits, ++name) {
-        const char c = *name;
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
-            break;
-    }
-    if (digits == 0)
-        return false;
-    for (const char* p = kLhaWorkFileSuffix; *p; ++p, ++name)
-        if (!same(*name, *p))
-            return false;
-    return *name == '\0';
+inline bool LhaIsWorkFileName(const char* name) {
+  auto same = [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a) == b; };
+  for (const char* p = kLhaWorkFilePrefix; *p; ++p, ++name)
+    if (!same(*name, *p)) return false;
+  int digits = 0;
+  for (; digits < kLhaWorkFileMaxDigits; ++digits, ++name) {
+    const char c = *name;
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) break;
+  }
+  if (digits == 0) return false;
+  for (const char* p = kLhaWorkFileSuffix; *p; ++p, ++name)
+    if (!same(*name, *p)) return false;
+  return *name == '\0';
 }

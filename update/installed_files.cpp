@@ -8,11 +8,8 @@ namespace {
 bool Exists(const std::string& path) { return _access(path.c_str(), 0) == 0; }
 
 // A menu settings file directly under the folder text: "cv2menu.ini", else "cv1menu.ini".
-bool HasMenuFile(const std::string& folder)
-{
-    return Exists(folder + "cv2menu.ini") || Exists(folder + "cv1menu.ini");
-}
-}  // namespace
+bool HasMenuFile(const std::string& folder) { return Exists(folder + "cv2menu.ini") || Exists(folder + "cv1menu.ini"); }
+}   // namespace
 
 bool CTovrinView::CheckInstalledFiles(std::string& folder, const std::string& settingsName)
 {

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-
 #include "framework/format.h"
 #include "framework/handle.h"
 #include "framework/mbstring.h"
@@ -54,7 +53,7 @@ std::string LastComponent(const std::string& path)
     return path.substr(start);
 }
 
-}  // namespace
+}   // namespace
 
 bool ForecastArchive(const std::string& archivePath, const std::string& destination, WriteForecast& forecast)
 {
@@ -94,8 +93,8 @@ std::string FirstFileInUse(const std::vector<std::string>& paths)
         // The access a replacing rename needs, with every kind of sharing offered: only a holder
         // that shares less makes this fail with a sharing or lock violation.
         UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE | DELETE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr));
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr));
         if (!file && (GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_LOCK_VIOLATION))
             return path;
     }

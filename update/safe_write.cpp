@@ -2,17 +2,13 @@
 
 #include <windows.h>
 
-
 #include "framework/format.h"
 #include "framework/cfile.h"
 #include "framework/handle.h"
 #include "update/update_run.h"
 #include "unlha32/unlha32_api.h"
 
-std::string FolderOf(const std::string& path)
-{
-    return path.substr(0, path.size() - FileNameOf(path).size());
-}
+std::string FolderOf(const std::string& path) { return path.substr(0, path.size() - FileNameOf(path).size()); }
 
 std::string NewWorkFile(const std::string& folder)
 {
@@ -21,9 +17,10 @@ std::string NewWorkFile(const std::string& folder)
     for (int attempt = 0; attempt < 64; ++attempt) {
         char name[16];
         FormatText(name, sizeof name, "%s%04X%s", kLhaWorkFilePrefix, (seed + ++counter * 40503u) & 0xFFFFu,
-                 kLhaWorkFileSuffix);
+                   kLhaWorkFileSuffix);
         const std::string path = folder + name;
-        UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        UniqueFile file(
+            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file)
             return path;
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
@@ -52,7 +49,7 @@ bool FlushToDisk(const std::string& path)
     return file && FlushFileBuffers(file.get()) && file.close();
 }
 
-}  // namespace
+}   // namespace
 
 bool PutInPlace(const std::string& work, const std::string& target)
 {

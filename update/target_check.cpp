@@ -9,7 +9,7 @@
 
 namespace {
 bool Exists(const std::string& path) { return _access(path.c_str(), 0) == 0; }
-}  // namespace
+}   // namespace
 
 bool CTovrinView::ProbeSettingsFile(std::string& folder, const std::string& settingsName)
 {

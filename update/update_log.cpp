@@ -87,8 +87,8 @@ void DropOldRuns(const std::string& path, size_t keepAtMost)
     const std::string workPath = NewWorkFile(FolderOf(path));
     if (workPath.empty())
         return;
-    UniqueFile work(CreateFileA(workPath.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
+    UniqueFile work(
+        CreateFileA(workPath.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!work) {
         DeleteFileA(workPath.c_str());
         return;
@@ -109,7 +109,7 @@ void Append(const std::string& path, const std::string& bytes)
     WriteWhole(file.get(), bytes.data(), bytes.size());
 }
 
-}  // namespace
+}   // namespace
 
 UpdateLog::UpdateLog(size_t limitBytes, const std::string& tempFolder) : limit_(limitBytes)
 {
@@ -123,8 +123,7 @@ UpdateLog::UpdateLog(size_t limitBytes, const std::string& tempFolder) : limit_(
         }
         tempPath_ = WithBackslash(folder) + kFileName;
         path_ = tempPath_;
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 std::string UpdateLog::OneLine(const std::string& text)
@@ -152,7 +151,7 @@ std::string UpdateLog::Stamped(const std::string& text) const
     GetLocalTime(&now);
     char stamp[32];
     FormatText(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u ", now.wYear, now.wMonth, now.wDay, now.wHour,
-             now.wMinute, now.wSecond);
+               now.wMinute, now.wSecond);
     return stamp + OneLine(text) + "\r\n";
 }
 
@@ -174,8 +173,7 @@ void UpdateLog::BeginRun(const std::string& text)
         const std::string line = Stamped(std::string(kRunMarker) + " " + text);
         runLines_.push_back(line);
         Write(line, true);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void UpdateLog::UseFolder(const std::string& folder)
@@ -190,8 +188,7 @@ void UpdateLog::UseFolder(const std::string& folder)
             lines += line;
         if (!lines.empty())
             Write(lines, true);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void UpdateLog::Event(const std::string& text)
@@ -200,6 +197,5 @@ void UpdateLog::Event(const std::string& text)
         const std::string line = Stamped(text);
         runLines_.push_back(line);
         Write(line, false);
-    } catch (...) {
-    }
+    } catch (...) {}
 }

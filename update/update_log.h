@@ -46,7 +46,7 @@ private:
     void Write(const std::string& bytes, bool firstOfRun);
 
     size_t limit_;
-    std::string tempPath_;                // the log before UseFolder
+    std::string tempPath_;   // the log before UseFolder
     std::string path_;
     std::vector<std::string> runLines_;   // this run's lines so far, line ends included
 };

@@ -257,9 +257,9 @@ private:
             disks = std::max(disks, e.Disk);
         const std::string name = UpperAscii(FileNameOf(entry.Name)) + (entry.IsArchive() ? ".LZH" : "");
         char text[512];
-        FormatText(text, sizeof text, "ディスク %d / %d　%s を%s（%u / %u）", std::max(entry.Disk, 1), disks, name.c_str(),
-                 entry.IsArchive() ? "展開しています" : "コピーしています", static_cast<unsigned>(index + 1),
-                 static_cast<unsigned>(view_.Entries.size()));
+        FormatText(text, sizeof text, "ディスク %d / %d　%s を%s（%u / %u）", std::max(entry.Disk, 1), disks,
+                   name.c_str(), entry.IsArchive() ? "展開しています" : "コピーしています",
+                   static_cast<unsigned>(index + 1), static_cast<unsigned>(view_.Entries.size()));
         status_.SetText(text);
     }
 
@@ -296,7 +296,8 @@ private:
         windowsFolder_ = WindowsFolder();
         library_.Load();
         if (!library_.Usable()) {
-            Tell("アーカイブライブラリ UNLHA32.DLL を読み込めませんでした。\n更新用ディスク1枚目に UNLHA32.DLL があるか確認してください。",
+            Tell("アーカイブライブラリ UNLHA32.DLL を読み込めませんでした。\n更新用ディスク1枚目に UNLHA32.DLL "
+                 "があるか確認してください。",
                  "確認");
             return false;
         }
@@ -408,8 +409,7 @@ private:
         // The archive for an archive entry, the file itself for a single file.
         const std::string probe = SourceDir + entry.Name + (entry.IsArchive() ? ".lzh" : "");
         // After an answer that did not bring the file, the prompt says which file it looks for.
-        const std::string again =
-            std::string(prompt) + "\n（" + UpperAscii(FileNameOf(probe)) + " が見つかりません）";
+        const std::string again = std::string(prompt) + "\n（" + UpperAscii(FileNameOf(probe)) + " が見つかりません）";
         for (bool first = true;; first = false) {
             if (Tell(first ? prompt : again, "確認", MB_OKCANCEL) != IDOK) {
                 Tell(kCancelled, "確認");
@@ -427,8 +427,8 @@ private:
         const std::string destination = systemFolder_ + entry.Destination;
         EnsureFolder(destination);
         const bool ok = entry.IsArchive() ? ExtractArchive(entry, destination) : CopySingleFile(entry, destination);
-        log_.Event("ディスク " + std::to_string(entry.Disk) + "  種別 " + std::to_string(entry.Kind) + "  " + entry.Name +
-                   " → " + destination + "  " + (ok ? "成功" : "失敗"));
+        log_.Event("ディスク " + std::to_string(entry.Disk) + "  種別 " + std::to_string(entry.Kind) + "  " +
+                   entry.Name + " → " + destination + "  " + (ok ? "成功" : "失敗"));
         return ok;
     }
 
@@ -446,7 +446,9 @@ private:
             return true;
         }
         log_.Event("設定ファイルの書き込みに失敗しました");
-        Tell("設定ファイル " + settingsPath_ + " に書き込めませんでした。\nファイルが他のプログラムで使われていないか、ディスクに空きがあるか確認してください。",
+        Tell("設定ファイル " + settingsPath_ +
+                 " に書き込めませんでした。\nファイルが他のプログラムで使われていないか、ディスクに空きがあるか確認して"
+                 "ください。",
              "確認");
         return false;
     }
@@ -458,7 +460,8 @@ private:
         if (IsStartArchive(entry)) {
             const int kind = view_.SystemKind;
             entry.Name = StartArchiveName(entry.Name, kind);
-            if (!view_.NewVersion.empty() && kind <= kLastTitleKind && !Stamp({{"SYSTEM", "Version", view_.NewVersion}}))
+            if (!view_.NewVersion.empty() && kind <= kLastTitleKind &&
+                !Stamp({{"SYSTEM", "Version", view_.NewVersion}}))
                 return false;
         }
         const std::string command =
@@ -557,12 +560,9 @@ private:
     bool removable_ = false;
     int currentDisk_ = 1;
     bool checkedOnce_ = false;
-    bool written_ = false;       // something on the installed system was (or may have been) changed
+    bool written_ = false;   // something on the installed system was (or may have been) changed
 };
 
-}  // namespace
+}   // namespace
 
-RunResult CTovrinView::UpdateRun()
-{
-    return UpdateRunner(*this).Run();
-}
+RunResult CTovrinView::UpdateRun() { return UpdateRunner(*this).Run(); }

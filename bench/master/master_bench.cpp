@@ -86,7 +86,7 @@ bool WriteWhole(const std::string& path, const std::string& bytes)
         return false;
     DWORD written = 0;
     bool ok = WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-              written == bytes.size();
+        written == bytes.size();
     return file.close() && ok;
 }
 
@@ -119,8 +119,8 @@ unsigned long long FolderBytes(const std::string& folder)
 bool Flush(const std::vector<std::string>& paths)
 {
     for (const std::string& path : paths) {
-        UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr));
+        UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
         if (!file || !FlushFileBuffers(file.get()))
             return false;
     }
@@ -139,8 +139,7 @@ bool CopyAll(const std::vector<std::string>& from, const std::vector<std::string
 {
     for (size_t i = 0; i < from.size(); ++i) {
         if (!CopyFileA(from[i].c_str(), to[i].c_str(), FALSE)) {
-            fprintf(stderr, "CopyFileA %s -> %s failed: %lu\n", from[i].c_str(), to[i].c_str(),
-                    GetLastError());
+            fprintf(stderr, "CopyFileA %s -> %s failed: %lu\n", from[i].c_str(), to[i].c_str(), GetLastError());
             return false;
         }
     }
@@ -171,12 +170,12 @@ public:
     {
         INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
         InitCommonControlsEx(&controls);
-        frame_ = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_CAPTION, 0, 0, 420, 90, nullptr,
-                                 nullptr, nullptr, nullptr);
-        text_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 400, 20, frame_,
-                                nullptr, nullptr, nullptr);
-        bar_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 10, 40, 400, 18, frame_,
-                               nullptr, nullptr, nullptr);
+        frame_ =
+            CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_CAPTION, 0, 0, 420, 90, nullptr, nullptr, nullptr, nullptr);
+        text_ =
+            CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 400, 20, frame_, nullptr, nullptr, nullptr);
+        bar_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 10, 40, 400, 18, frame_, nullptr, nullptr,
+                               nullptr);
     }
     ~StatusWindow() { DestroyWindow(frame_); }
     StatusWindow(const StatusWindow&) = delete;
@@ -230,7 +229,7 @@ bool Timed(Step step, double& seconds)
     return ok;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -280,8 +279,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> masters = Prefixed(masterDir, names);
     const std::vector<std::string> copies = Prefixed(work + "COPY\\", names);
     const std::vector<std::string> fresh = Prefixed(work + "NEW\\", names);
-    printf("master set: %d files, %.1f MB, %lu lines, in %s1\\ and 21\\\n", files,
-           total / 1048576.0, static_cast<unsigned long>(lines), masterDir.c_str());
+    printf("master set: %d files, %.1f MB, %lu lines, in %s1\\ and 21\\\n", files, total / 1048576.0,
+           static_cast<unsigned long>(lines), masterDir.c_str());
     if (!CopyAll(pristine, copies) || !Flush(pristine) || !Flush(copies))
         return 1;
 
@@ -293,8 +292,8 @@ int main(int argc, char** argv)
     const MasterProgress progress = [&](int done, int total) { status.Update(done, total); };
 
     std::vector<double> copy, fresher, replace, sizes, types, sizesP, typesP;
-    printf("%5s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "round", "copy s", "new s", "repl s",
-           "sizes s", "types s", "sizes+p", "types+p", "sizes/c", "types/c");
+    printf("%5s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "round", "copy s", "new s", "repl s", "sizes s", "types s",
+           "sizes+p", "types+p", "sizes/c", "types/c");
     for (int round = 1; round <= rounds; ++round) {
         // Not timed: the original masters back, no file of the new copies left, all on disk.
         auto restore = [&] { return CopyAll(pristine, masters) && Flush(masters); };
@@ -308,25 +307,19 @@ int main(int argc, char** argv)
         // Both conversions, one after the other on the original masters, as the update runs them.
         auto conversions = [&](const MasterProgress& report, double& tS, double& tT) {
             return restore() &&
-                   Timed([&] { return (sizesResult = ConvertMaterialSizes(settings, report)) == 1; },
-                         tS) &&
-                   Flush(masters) &&
-                   Timed([&] { return (typesResult = ConvertMaterialTypes(settings, report)) == 1; },
-                         tT) &&
-                   Flush(masters);
+                Timed([&] { return (sizesResult = ConvertMaterialSizes(settings, report)) == 1; }, tS) &&
+                Flush(masters) &&
+                Timed([&] { return (typesResult = ConvertMaterialTypes(settings, report)) == 1; }, tT) &&
+                Flush(masters);
         };
         const bool progressFirst = round % 2 == 0;
-        const bool ok =
-            Timed([&] { return CopyAll(masters, copies); }, tCopy) && Flush(copies) &&
+        const bool ok = Timed([&] { return CopyAll(masters, copies); }, tCopy) && Flush(copies) &&
             Timed([&] { return CopyAll(masters, fresh); }, tNew) && Flush(fresh) &&
             Timed([&] { return CopyAndReplace(masters); }, tRepl) && Flush(masters) &&
-            (progressFirst ? conversions(progress, tSizesP, tTypesP) &&
-                                 conversions(nullptr, tSizes, tTypes)
-                           : conversions(nullptr, tSizes, tTypes) &&
-                                 conversions(progress, tSizesP, tTypesP));
+            (progressFirst ? conversions(progress, tSizesP, tTypesP) && conversions(nullptr, tSizes, tTypes)
+                           : conversions(nullptr, tSizes, tTypes) && conversions(progress, tSizesP, tTypesP));
         if (!ok) {
-            fprintf(stderr, "round %d failed (conversions: sizes %d, types %d)\n", round, sizesResult,
-                    typesResult);
+            fprintf(stderr, "round %d failed (conversions: sizes %d, types %d)\n", round, sizesResult, typesResult);
             return 1;
         }
         copy.push_back(tCopy);
@@ -336,8 +329,8 @@ int main(int argc, char** argv)
         types.push_back(tTypes);
         sizesP.push_back(tSizesP);
         typesP.push_back(tTypesP);
-        printf("%5d %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %7.2fx %7.2fx\n", round, tCopy, tNew,
-               tRepl, tSizes, tTypes, tSizesP, tTypesP, tSizes / tCopy, tTypes / tCopy);
+        printf("%5d %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %7.2fx %7.2fx\n", round, tCopy, tNew, tRepl, tSizes,
+               tTypes, tSizesP, tTypesP, tSizes / tCopy, tTypes / tCopy);
     }
     unsigned long long after = FolderBytes(masterDir + "1\\") + FolderBytes(masterDir + "21\\");
     printf("converted set: %.1f MB (%.0f bytes fewer: one per selected record)\n", after / 1048576.0,
@@ -345,26 +338,27 @@ int main(int argc, char** argv)
     const double mb = total / 1048576.0;
     const double c = Best(copy), n = Best(fresher), r = Best(replace), s = Best(sizes), t = Best(types);
     printf("best:   copy %.3f s (%.0f MB/s), new %.3f s, repl %.3f s, sizes %.3f s (%.0f MB/s), "
-           "types %.3f s (%.0f MB/s)\n", c, mb / c, n, r, s, mb / s, t, mb / t);
-    printf("median: copy %.3f s, new %.3f s, repl %.3f s, sizes %.3f s, types %.3f s\n",
-           Median(copy), Median(fresher), Median(replace), Median(sizes), Median(types));
-    printf("ratio to copy (onto the copies):      sizes %.2fx, types %.2fx   (medians %.2fx, %.2fx)\n",
-           s / c, t / c, Median(sizes) / Median(copy), Median(types) / Median(copy));
-    printf("ratio to copy to new names:           sizes %.2fx, types %.2fx   (medians %.2fx, %.2fx)\n",
-           s / n, t / n, Median(sizes) / Median(fresher), Median(types) / Median(fresher));
-    printf("ratio to copy to temp.mst + replace:  sizes %.2fx, types %.2fx   (medians %.2fx, %.2fx)\n",
-           s / r, t / r, Median(sizes) / Median(replace), Median(types) / Median(replace));
+           "types %.3f s (%.0f MB/s)\n",
+           c, mb / c, n, r, s, mb / s, t, mb / t);
+    printf("median: copy %.3f s, new %.3f s, repl %.3f s, sizes %.3f s, types %.3f s\n", Median(copy), Median(fresher),
+           Median(replace), Median(sizes), Median(types));
+    printf("ratio to copy (onto the copies):      sizes %.2fx, types %.2fx   (medians %.2fx, %.2fx)\n", s / c, t / c,
+           Median(sizes) / Median(copy), Median(types) / Median(copy));
+    printf("ratio to copy to new names:           sizes %.2fx, types %.2fx   (medians %.2fx, %.2fx)\n", s / n, t / n,
+           Median(sizes) / Median(fresher), Median(types) / Median(fresher));
+    printf("ratio to copy to temp.mst + replace:  sizes %.2fx, types %.2fx   (medians %.2fx, %.2fx)\n", s / r, t / r,
+           Median(sizes) / Median(replace), Median(types) / Median(replace));
     printf("goal: each conversion within 1.50x of the copy (best rounds): %s\n",
            s / c <= 1.5 && t / c <= 1.5 ? "met" : "NOT met");
     const double sp = Best(sizesP), tp = Best(typesP);
-    printf("with progress / without:              sizes %.3fx, types %.3fx   (medians %.3fx, %.3fx)\n",
-           sp / s, tp / t, Median(sizesP) / Median(sizes), Median(typesP) / Median(types));
+    printf("with progress / without:              sizes %.3fx, types %.3fx   (medians %.3fx, %.3fx)\n", sp / s, tp / t,
+           Median(sizesP) / Median(sizes), Median(typesP) / Median(types));
     double withProgress = 0;
     for (size_t i = 0; i < sizesP.size(); ++i)
         withProgress += sizesP[i] + typesP[i];
     printf("in the callback: %d calls, %d window updates, %.1f ms in all (%.3f%% of the conversions "
-           "with progress)\n", status.calls(), status.updates(), status.seconds() * 1000,
-           100 * status.seconds() / withProgress);
+           "with progress)\n",
+           status.calls(), status.updates(), status.seconds() * 1000, 100 * status.seconds() / withProgress);
     printf("goal: progress costs each conversion at most 5%% (best rounds): %s\n",
            sp / s <= 1.05 && tp / t <= 1.05 ? "met" : "NOT met");
     return 0;

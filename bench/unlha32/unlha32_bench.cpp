@@ -63,7 +63,8 @@ double run_phases(const std::string& archive, const std::string& dest, Phase pha
     }
     const std::string target = dest + "\\" + entry.path;
     const std::string written = phase == Phase::Rename ? dest + "\\~TVR0000.TMP" : target;
-    UniqueFile out(CreateFileA(written.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile out(
+        CreateFileA(written.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out) return -1;
     unlha::HandleSink sink(out.get(), nullptr);
     if (reader.extract(entry, sink) != lha::Error::None) return -1;
@@ -132,7 +133,9 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     Phase phase;
-  } phases[] = {{"decode", Phase::Decode}, {"decode+write", Phase::Write}, {"decode+write+flush", Phase::Flush},
+  } phases[] = {{"decode", Phase::Decode},
+                {"decode+write", Phase::Write},
+                {"decode+write+flush", Phase::Flush},
                 {"decode+write+flush+rename", Phase::Rename}};
   for (const auto& p : phases)
     printf("%s %.3f\n", p.name, best_of(repeat, dest, [&] { return run_phases(file, dest, p.phase); }));

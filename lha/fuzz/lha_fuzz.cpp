@@ -13,9 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 2 && data[0] >= 0xF0) {
-    static const lha::Method methods[] = {lha::Method::Lh1, lha::Method::Lh4, lha::Method::Lh5,
-                                          lha::Method::Lh6, lha::Method::Lh7, lha::Method::Lhx,
-                                          lha::Method::Lzs, lha::Method::Lz5};
+    static const lha::Method methods[] = {lha::Method::Lh1, lha::Method::Lh4, lha::Method::Lh5, lha::Method::Lh6,
+                                          lha::Method::Lh7, lha::Method::Lhx, lha::Method::Lzs, lha::Method::Lz5};
     lha::Method m = methods[data[0] & 7];
     // The output size comes from the next byte, scaled so that long outputs are tried too.
     uint64_t out = static_cast<uint64_t>(data[1]) << ((data[0] & 8) ? 12 : 4);

@@ -40,40 +40,56 @@ struct ExtendedType {
 };
 
 constexpr ExtendedType kExtendedTypes[] = {
-    {0x00, [](const uint8_t* d, size_t, Entry&, Extended& x, size_t at) {  // header CRC
+    {0x00,
+     [](const uint8_t* d, size_t, Entry&, Extended& x, size_t at) {  // header CRC
        x.has_header_crc = true;
        x.header_crc = le16(d);
        x.header_crc_pos = at;
-     }, 2},
-    {0x01, [](const uint8_t* d, size_t n, Entry&, Extended& x, size_t) {  // file name
+     },
+     2},
+    {0x01,
+     [](const uint8_t* d, size_t n, Entry&, Extended& x, size_t) {  // file name
        x.has_name = true;
        x.name.assign(reinterpret_cast<const char*>(d), n);
-     }, 0},
-    {0x02, [](const uint8_t* d, size_t n, Entry&, Extended& x, size_t) {  // folder name
+     },
+     0},
+    {0x02,
+     [](const uint8_t* d, size_t n, Entry&, Extended& x, size_t) {  // folder name
        x.has_dir = true;
        x.dir.assign(reinterpret_cast<const char*>(d), n);
-     }, 0},
-    {0x40, [](const uint8_t* d, size_t, Entry& e, Extended&, size_t) {  // MS-DOS attributes
+     },
+     0},
+    {0x40,
+     [](const uint8_t* d, size_t, Entry& e, Extended&, size_t) {  // MS-DOS attributes
        e.has_dos_attributes = true;
        e.dos_attributes = le16(d);
-     }, 2},
-    {0x41, [](const uint8_t* d, size_t, Entry& e, Extended&, size_t) {  // creation, write, access
+     },
+     2},
+    {0x41,
+     [](const uint8_t* d, size_t, Entry& e, Extended&, size_t) {  // creation, write, access
        e.has_windows_time = true;
        e.windows_mtime = le64(d + 8);
-     }, 24},
-    {0x42, [](const uint8_t* d, size_t, Entry& e, Extended&, size_t) {  // 64-bit sizes
+     },
+     24},
+    {0x42,
+     [](const uint8_t* d, size_t, Entry& e, Extended&, size_t) {  // 64-bit sizes
        if (e.level < 2) return;
        e.compressed_size = le64(d);
        e.original_size = le64(d + 8);
-     }, 16},
-    {0x50, [](const uint8_t* d, size_t, Entry& e, Extended&, size_t) {  // Unix mode
+     },
+     16},
+    {0x50,
+     [](const uint8_t* d, size_t, Entry& e, Extended&, size_t) {  // Unix mode
        e.has_unix_mode = true;
        e.unix_mode = le16(d);
-     }, 2},
-    {0x54, [](const uint8_t* d, size_t, Entry& e, Extended&, size_t) {  // Unix time
+     },
+     2},
+    {0x54,
+     [](const uint8_t* d, size_t, Entry& e, Extended&, size_t) {  // Unix time
        e.has_unix_time = true;
        e.unix_time = le32(d);
-     }, 4},
+     },
+     4},
 };
 
 // Parses one extended header: `len` bytes from its type byte on, without the next size field;
@@ -201,8 +217,8 @@ Error read_exact(Source& src, uint64_t offset, void* buffer, size_t size) {
 //     19      1   attributes             0x20                 0x20
 //     20      1   level
 namespace field {
-constexpr size_t kSize = 0, kChecksum = 1, kMethod = 2, kCompressed = 7, kOriginal = 11, kTime = 15,
-                 kAttributes = 19, kLevel = 20;
+constexpr size_t kSize = 0, kChecksum = 1, kMethod = 2, kCompressed = 7, kOriginal = 11, kTime = 15, kAttributes = 19,
+                 kLevel = 20;
 constexpr size_t kCommon = 22;  // bytes read before the level is known
 }  // namespace field
 
@@ -249,8 +265,8 @@ void read_common(const uint8_t* h, Entry& e) {
 }
 
 // Level 0 and 1: the header block with its checksum, name and data CRC.
-Error read_dos_block(Source& src, uint64_t offset, const uint8_t* common, Entry& e,
-                     std::vector<uint8_t>& h, std::string& name) {
+Error read_dos_block(Source& src, uint64_t offset, const uint8_t* common, Entry& e, std::vector<uint8_t>& h,
+                     std::string& name) {
   const size_t size = common[field::kSize];
   if (size + 2 < field::kCommon) return Error::BadHeader;
   h.resize(size + 2);
@@ -319,8 +335,8 @@ struct BlockLayout {
 constexpr BlockLayout kLevel2{block::kL2Base, block::kL2First, 2};
 constexpr BlockLayout kLevel3{block::kL3Base, block::kL3First, 4};
 
-Error read_block_header(Source& src, uint64_t offset, uint64_t header_size, size_t slack,
-                        const BlockLayout& l, Entry& e, bool* crc_checked) {
+Error read_block_header(Source& src, uint64_t offset, uint64_t header_size, size_t slack, const BlockLayout& l,
+                        Entry& e, bool* crc_checked) {
   if (header_size < l.base || header_size > kMaxHeaderSize) return Error::BadHeader;
   std::vector<uint8_t> h(static_cast<size_t>(header_size) + slack);
   long long got = src.read_at(offset, h.data(), h.size());

@@ -28,8 +28,8 @@ Error run_codec(Codec& codec, BitReader& br, Window& w) {
 }  // namespace
 }  // namespace detail
 
-Error decode(Method method, Source& src, uint64_t offset, uint64_t compressed_size, uint64_t original_size,
-             Sink& sink, uint16_t* crc) {
+Error decode(Method method, Source& src, uint64_t offset, uint64_t compressed_size, uint64_t original_size, Sink& sink,
+             uint16_t* crc) {
   *crc = 0;
   if (method == Method::Directory) return Error::None;
   if (method == Method::Stored) return detail::copy_stored(src, offset, compressed_size, original_size, sink, crc);

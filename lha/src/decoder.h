@@ -35,8 +35,7 @@ std::unique_ptr<Codec> make_static_huffman(Method m);
 std::unique_ptr<Codec> make_lh1(Method m);
 std::unique_ptr<Codec> make_lz_ring(Method m);
 
-Error copy_stored(Source& src, uint64_t offset, uint64_t compressed, uint64_t original, Sink& sink,
-                  uint16_t* crc);
+Error copy_stored(Source& src, uint64_t offset, uint64_t compressed, uint64_t original, Sink& sink, uint16_t* crc);
 
 }  // namespace detail
 }  // namespace lha

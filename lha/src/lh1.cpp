@@ -127,9 +127,7 @@ class Lh1Codec final : public Codec {
 
 }  // namespace
 
-std::unique_ptr<Codec> make_lh1(Method m) {
-  return m == Method::Lh1 ? std::make_unique<Lh1Codec>() : nullptr;
-}
+std::unique_ptr<Codec> make_lh1(Method m) { return m == Method::Lh1 ? std::make_unique<Lh1Codec>() : nullptr; }
 
 }  // namespace detail
 }  // namespace lha

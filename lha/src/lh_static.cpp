@@ -16,8 +16,7 @@ struct StaticFormat {
 
 // -lh4- is read like -lh5- (the same codes; its matches stay within 4 KiB).
 constexpr StaticFormat kFormats[] = {
-    {Method::Lh4, 14, 4}, {Method::Lh5, 14, 4}, {Method::Lh6, 16, 5},
-    {Method::Lh7, 17, 5}, {Method::Lhx, 20, 5},
+    {Method::Lh4, 14, 4}, {Method::Lh5, 14, 4}, {Method::Lh6, 16, 5}, {Method::Lh7, 17, 5}, {Method::Lhx, 20, 5},
 };
 
 class StaticHuffmanCodec final : public Codec {

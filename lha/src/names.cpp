@@ -42,8 +42,8 @@ bool is_device(const std::string& component) {
   static const char* const fixed[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
   for (const char* d : fixed)
     if (base == d) return true;
-  if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-      base[3] >= '0' && base[3] <= '9')
+  if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '0' &&
+      base[3] <= '9')
     return true;
   return false;
 }
@@ -60,8 +60,8 @@ NameProblem check_component(const std::string& component) {
     // follows it once the path is joined (a '\\' separator) or be dropped at the end.
     if (is_lone_lead(component, i)) return NameProblem::BadCharacter;
     uint8_t c = static_cast<uint8_t>(component[i]);
-    if (c < 0x20 || c == 0x7F || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' ||
-        c == '*' || c == '/' || c == '\\')
+    if (c < 0x20 || c == 0x7F || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*' ||
+        c == '/' || c == '\\')
       return NameProblem::BadCharacter;
   }
   char last = component.back();

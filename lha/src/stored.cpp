@@ -7,8 +7,7 @@
 namespace lha {
 namespace detail {
 
-Error copy_stored(Source& src, uint64_t offset, uint64_t compressed, uint64_t original, Sink& sink,
-                  uint16_t* crc) {
+Error copy_stored(Source& src, uint64_t offset, uint64_t compressed, uint64_t original, Sink& sink, uint16_t* crc) {
   if (compressed != original) return Error::BadHeader;
   std::vector<uint8_t> buf(64 * 1024);
   uint16_t c = 0;

@@ -105,9 +105,8 @@ int main(int argc, char** argv) {
   while (archive.next(e)) {
     if (cmd == "l") {
       std::printf("%s %d %10llu %10llu %04x %s%s%s\n", e.method_id, e.level,
-                  static_cast<unsigned long long>(e.compressed_size),
-                  static_cast<unsigned long long>(e.original_size), e.crc, e.path.c_str(),
-                  e.is_symlink() ? " -> " : "", e.link_target.c_str());
+                  static_cast<unsigned long long>(e.compressed_size), static_cast<unsigned long long>(e.original_size),
+                  e.crc, e.path.c_str(), e.is_symlink() ? " -> " : "", e.link_target.c_str());
       continue;
     }
     if (e.is_symlink()) continue;

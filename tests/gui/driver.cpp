@@ -39,11 +39,9 @@ std::string Utf8(const std::wstring& w)
 {
     if (w.empty())
         return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                nullptr, nullptr);
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
     std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr, nullptr);
     return s;
 }
 
@@ -71,8 +69,7 @@ void Print(const std::string& line)
 {
     std::string text = line + "\n";
     DWORD written;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
-              &written, nullptr);
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 int Fail(const std::string& message)
@@ -98,8 +95,8 @@ std::wstring TextOf(HWND h)
         return std::wstring();
     std::vector<wchar_t> buf(length + 2, L'\0');
     DWORD_PTR got = 0;
-    SendMessageTimeoutW(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
-                        SMTO_ABORTIFHUNG, kSendTimeout, &got);
+    SendMessageTimeoutW(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG, kSendTimeout,
+                        &got);
     return std::wstring(buf.data());
 }
 
@@ -134,8 +131,8 @@ std::string ListBoxJson(HWND list)
         SendMessageTimeoutW(list, LB_GETTEXTLEN, i, 0, SMTO_ABORTIFHUNG, kSendTimeout, &length);
         std::vector<wchar_t> buf(length + 2, L'\0');
         DWORD_PTR got = 0;
-        SendMessageTimeoutW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf.data()),
-                            SMTO_ABORTIFHUNG, kSendTimeout, &got);
+        SendMessageTimeoutW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG, kSendTimeout,
+                            &got);
         items += (i ? ", " : "") + Json(buf.data());
     }
     return ", \"items\": " + items + "], \"sel\": " + Num(static_cast<int>(sel));
@@ -148,13 +145,11 @@ std::string ControlJson(HWND dialog, HWND c)
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
     std::wstring cls = ClassOf(c);
     std::string json = "{\"hwnd\": " + Num(reinterpret_cast<LONG_PTR>(c)) +
-                       ", \"id\": " + Num(GetDlgCtrlID(c) & 0xFFFF) + ", \"class\": " + Json(cls) +
-                       ", \"text\": " + Json(TextOf(c)) +
-                       ", \"style\": " + Num(static_cast<DWORD>(GetWindowLongW(c, GWL_STYLE))) +
-                       ", \"exstyle\": " + Num(static_cast<DWORD>(GetWindowLongW(c, GWL_EXSTYLE))) +
-                       ", \"visible\": " + (IsWindowVisible(c) ? "true" : "false") +
-                       ", \"enabled\": " + (IsWindowEnabled(c) ? "true" : "false") +
-                       ", \"rect\": " + RectJson(r);
+        ", \"id\": " + Num(GetDlgCtrlID(c) & 0xFFFF) + ", \"class\": " + Json(cls) + ", \"text\": " + Json(TextOf(c)) +
+        ", \"style\": " + Num(static_cast<DWORD>(GetWindowLongW(c, GWL_STYLE))) +
+        ", \"exstyle\": " + Num(static_cast<DWORD>(GetWindowLongW(c, GWL_EXSTYLE))) +
+        ", \"visible\": " + (IsWindowVisible(c) ? "true" : "false") +
+        ", \"enabled\": " + (IsWindowEnabled(c) ? "true" : "false") + ", \"rect\": " + RectJson(r);
     if (lstrcmpiW(cls.c_str(), L"ListBox") == 0)
         json += ListBoxJson(c);
     return json + "}";
@@ -170,15 +165,13 @@ std::string WindowJson(HWND h)
     MapWindowPoints(h, nullptr, reinterpret_cast<POINT*>(&client), 2);
     std::wstring cls = ClassOf(h);
     std::string json = "{\"hwnd\": " + Num(reinterpret_cast<LONG_PTR>(h)) + ", \"pid\": " + Num(pid) +
-                       ", \"exe\": " + Json(ExeOf(h)) + ", \"class\": " + Json(cls) +
-                       ", \"title\": " + Json(TextOf(h)) +
-                       ", \"style\": " + Num(static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE))) +
-                       ", \"exstyle\": " + Num(static_cast<DWORD>(GetWindowLongW(h, GWL_EXSTYLE))) +
-                       ", \"menu\": " + (GetMenu(h) ? "true" : "false") +
-                       ", \"enabled\": " + (IsWindowEnabled(h) ? "true" : "false") +
-                       ", \"zoomed\": " + (IsZoomed(h) ? "true" : "false") +
-                       ", \"owner\": " + Num(reinterpret_cast<LONG_PTR>(GetWindow(h, GW_OWNER))) +
-                       ", \"rect\": " + RectJson(r) + ", \"client\": " + RectJson(client);
+        ", \"exe\": " + Json(ExeOf(h)) + ", \"class\": " + Json(cls) + ", \"title\": " + Json(TextOf(h)) +
+        ", \"style\": " + Num(static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE))) +
+        ", \"exstyle\": " + Num(static_cast<DWORD>(GetWindowLongW(h, GWL_EXSTYLE))) +
+        ", \"menu\": " + (GetMenu(h) ? "true" : "false") + ", \"enabled\": " + (IsWindowEnabled(h) ? "true" : "false") +
+        ", \"zoomed\": " + (IsZoomed(h) ? "true" : "false") +
+        ", \"owner\": " + Num(reinterpret_cast<LONG_PTR>(GetWindow(h, GW_OWNER))) + ", \"rect\": " + RectJson(r) +
+        ", \"client\": " + RectJson(client);
     if (GetWindow(h, GW_CHILD)) {   // pages, message boxes and the progress windows
         json += ", \"controls\": [";
         bool first = true;
@@ -274,8 +267,8 @@ int CmdSetText(HWND dialog, int id, const std::wstring& text)
     if (!edit)
         return Fail("no such control");
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-                             SMTO_ABORTIFHUNG, kSendTimeout, &result))
+    if (!SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG,
+                             kSendTimeout, &result))
         return 2;
     return 0;
 }
@@ -357,10 +350,7 @@ struct Reader {
     }
 };
 
-HMODULE LoadExe(const std::wstring& path)
-{
-    return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-}
+HMODULE LoadExe(const std::wstring& path) { return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE); }
 
 int CmdTemplate(const std::wstring& exe, int id)
 {
@@ -387,10 +377,9 @@ int CmdTemplate(const std::wstring& exe, int id)
         int size = r.Word();
         font = "{\"size\": " + Num(size) + ", \"name\": " + r.SzOrOrd() + "}";
     }
-    std::string json = "{\"style\": " + Num(style) + ", \"exstyle\": " + Num(exstyle) +
-                       ", \"rect\": [" + Num(x) + ", " + Num(y) + ", " + Num(cx) + ", " + Num(cy) +
-                       "], \"menu\": " + menu + ", \"class\": " + cls + ", \"caption\": " + caption +
-                       ", \"font\": " + font + ", \"controls\": [";
+    std::string json = "{\"style\": " + Num(style) + ", \"exstyle\": " + Num(exstyle) + ", \"rect\": [" + Num(x) +
+        ", " + Num(y) + ", " + Num(cx) + ", " + Num(cy) + "], \"menu\": " + menu + ", \"class\": " + cls +
+        ", \"caption\": " + caption + ", \"font\": " + font + ", \"controls\": [";
     for (int i = 0; i < count && r.ok; ++i) {
         r.AlignDword(base);
         DWORD cstyle = r.Dword();
@@ -402,10 +391,9 @@ int CmdTemplate(const std::wstring& exe, int id)
         std::string text = r.SzOrOrd();
         WORD extra = r.Word();
         r.p += extra;
-        json += std::string(i ? ", " : "") + "{\"id\": " + Num(cid) + ", \"class\": " + ccls +
-                ", \"text\": " + text + ", \"style\": " + Num(cstyle) + ", \"exstyle\": " +
-                Num(cexstyle) + ", \"rect\": [" + Num(x0) + ", " + Num(y0) + ", " + Num(w) + ", " +
-                Num(h) + "]}";
+        json += std::string(i ? ", " : "") + "{\"id\": " + Num(cid) + ", \"class\": " + ccls + ", \"text\": " + text +
+            ", \"style\": " + Num(cstyle) + ", \"exstyle\": " + Num(cexstyle) + ", \"rect\": [" + Num(x0) + ", " +
+            Num(y0) + ", " + Num(w) + ", " + Num(h) + "]}";
     }
     if (!r.ok)
         return Fail("the template is cut short");
@@ -425,9 +413,9 @@ int CmdResources(const std::wstring& exe)
     };
     std::string json = "{\"string128\": " + str(128) + ", \"string57344\": " + str(57344);
     json += std::string(", \"icon\": ") +
-            (FindResourceW(module, MAKEINTRESOURCEW(128), MAKEINTRESOURCEW(14)) ? "true" : "false");
+        (FindResourceW(module, MAKEINTRESOURCEW(128), MAKEINTRESOURCEW(14)) ? "true" : "false");
     json += std::string(", \"menu\": ") +
-            (FindResourceW(module, MAKEINTRESOURCEW(128), MAKEINTRESOURCEW(4)) ? "true" : "false");
+        (FindResourceW(module, MAKEINTRESOURCEW(128), MAKEINTRESOURCEW(4)) ? "true" : "false");
     json += ", \"accelerators\": [";
     HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(128), MAKEINTRESOURCEW(9));   // RT_ACCELERATOR
     if (res) {
@@ -438,8 +426,8 @@ int CmdResources(const std::wstring& exe)
             WORD flags = static_cast<WORD>(p[off] | (p[off + 1] << 8));
             WORD key = static_cast<WORD>(p[off + 2] | (p[off + 3] << 8));
             WORD cmd = static_cast<WORD>(p[off + 4] | (p[off + 5] << 8));
-            json += std::string(off ? ", " : "") + "{\"flags\": " + Num(flags & 0x7F) +
-                    ", \"key\": " + Num(key) + ", \"cmd\": " + Num(cmd) + "}";
+            json += std::string(off ? ", " : "") + "{\"flags\": " + Num(flags & 0x7F) + ", \"key\": " + Num(key) +
+                ", \"cmd\": " + Num(cmd) + "}";
             if (flags & 0x80)
                 break;
         }
@@ -448,7 +436,7 @@ int CmdResources(const std::wstring& exe)
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 int main()
 {
@@ -470,8 +458,7 @@ int main()
     if (cmd == L"settext" && a.size() == 5)
         return CmdSetText(ParseHwnd(a[2]), _wtoi(a[3].c_str()), a[4]);
     if (cmd == L"select" && (a.size() == 5 || a.size() == 6))
-        return CmdSelect(ParseHwnd(a[2]), _wtoi(a[3].c_str()), _wtoi(a[4].c_str()),
-                         arg(5) == L"dblclk");
+        return CmdSelect(ParseHwnd(a[2]), _wtoi(a[3].c_str()), _wtoi(a[4].c_str()), arg(5) == L"dblclk");
     if (cmd == L"key" && a.size() == 4)
         return CmdKey(ParseHwnd(a[2]), a[3]);
     if (cmd == L"close" && a.size() == 3) {

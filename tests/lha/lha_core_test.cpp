@@ -17,7 +17,7 @@ namespace {
 using lhatest::Member;
 
 struct Extracted {
-  lha::Error error = lha::Error::None;  // of the archive as a whole or of the first bad member
+  lha::Error error = lha::Error::None;                     // of the archive as a whole or of the first bad member
   std::vector<std::pair<std::string, std::string>> files;  // path, contents (good members only)
 };
 
@@ -69,7 +69,10 @@ TEST(HuffmanTable, BuildsCanonicalCodesAndRefusesBadLengths) {
   deep.push_back(16);
   const TableCase cases[] = {
       {"complete", {2, 1, 3, 3}, true, {{0x0000, 1, 1}, {0x8000, 0, 2}, {0xC000, 2, 3}, {0xE000, 3, 3}}},
-      {"long codes", deep, true, {{0x0000, 0, 1}, {0xFFFC, 14, 15}, {0xFFFE, 15, 16}, {0xFFFF, 16, 16}, {0xFFF0, 12, 13}}},
+      {"long codes",
+       deep,
+       true,
+       {{0x0000, 0, 1}, {0xFFFC, 14, 15}, {0xFFFE, 15, 16}, {0xFFFF, 16, 16}, {0xFFF0, 12, 13}}},
       {"incomplete", {1, 0, 0}, true, {{0x0000, 0, 1}, {0x8000, -1, 0}}},
       {"incomplete long", {1, 2, 0, 16}, true, {{0xC000, 3, 16}, {0xC001, -1, 0}, {0xE000, -1, 0}}},
       {"no codes", {0, 0, 0}, true, {{0x0000, -1, 0}, {0xFFFF, -1, 0}}},
@@ -96,7 +99,8 @@ TEST(HuffmanTable, BuildsCanonicalCodesAndRefusesBadLengths) {
   std::vector<uint8_t> too_many(5, 3);
   EXPECT_FALSE(t.build(too_many.data(), 5));
   t.set_single(3);
-  EXPECT_EQ(3u << 8 | lha::detail::HuffmanTable::kValid, t.lookup(static_cast<lha::detail::BitWord>(0x1234) << (lha::detail::kWordBits - 16)));
+  EXPECT_EQ(3u << 8 | lha::detail::HuffmanTable::kValid,
+            t.lookup(static_cast<lha::detail::BitWord>(0x1234) << (lha::detail::kWordBits - 16)));
 }
 
 // ---- headers and names -------------------------------------------------------------------------
@@ -157,10 +161,9 @@ TEST(Archive, EndMarkIsOptionalButAnEmptyFileIsNoArchive) {
 
 TEST(Hostile, ArchivesWithoutAnyMemberAreNoArchives) {
   const std::string cases[] = {
-      "",                       // empty file
-      std::string(1, '\0'),     // an end mark alone
-      std::string(2, '\0'),
-      std::string(4096, '\0'),  // a file of zeros
+      "",                                             // empty file
+      std::string(1, '\0'),                           // an end mark alone
+      std::string(2, '\0'), std::string(4096, '\0'),  // a file of zeros
   };
   for (const std::string& bytes : cases) {
     Extracted r = extract_all(bytes);
@@ -246,10 +249,12 @@ TEST(Names, SafeComponentsKeepEverythingBelowTheDestination) {
     EXPECT_EQ(c.problem, lha::safe_components(c.path, parts)) << "\"" << c.path << "\"";
     if (c.problem == P::None) EXPECT_EQ(c.parts, parts) << c.path;
   }
-  EXPECT_EQ("a/b/\x95\x5C/c/d", lha::normalise_separators("a\\b/\x95\x5C\\c\xFF" "d"));
+  EXPECT_EQ("a/b/\x95\x5C/c/d", lha::normalise_separators("a\\b/\x95\x5C\\c\xFF"
+                                                          "d"));
   EXPECT_EQ("\x95/x", lha::normalise_separators("\x95/x"));  // '/' is never a second byte
-  EXPECT_EQ("a\x81/b", lha::normalise_separators("a\x81\xFF" "b"));  // nor is 0xFF
-  EXPECT_EQ("a\x81\\b", lha::normalise_separators("a\x81\\b"));   // but '\' is
+  EXPECT_EQ("a\x81/b", lha::normalise_separators("a\x81\xFF"
+                                                 "b"));          // nor is 0xFF
+  EXPECT_EQ("a\x81\\b", lha::normalise_separators("a\x81\\b"));  // but '\' is
   EXPECT_EQ(lha::NameProblem::BadCharacter, lha::check_component("x\x81"));
 }
 
@@ -258,7 +263,7 @@ TEST(Names, LoneLeadBytesInArchivesAreRefusedWhateverTheLevel) {
     int level;
     std::string name, dir;
   } cases[] = {
-      {0, "a\x81/b.txt", ""}, {0, "evil.txt.\x81", ""}, {0, "x\x81", ""},
+      {0, "a\x81/b.txt", ""},    {0, "evil.txt.\x81", ""},  {0, "x\x81", ""},
       {1, "b.txt", "a\x81\xFF"}, {2, "b.txt", "a\x81\xFF"}, {2, "x\x81", ""},
   };
   for (const Case& c : cases) {
@@ -280,11 +285,11 @@ TEST(Archive, MethodIds) {
   struct Case {
     const char* id;
     lha::Method m;
-  } cases[] = {{"-lh0-", lha::Method::Stored}, {"-lz4-", lha::Method::Stored}, {"-lh1-", lha::Method::Lh1},
-               {"-lh4-", lha::Method::Lh4},    {"-lh5-", lha::Method::Lh5},    {"-lh6-", lha::Method::Lh6},
-               {"-lh7-", lha::Method::Lh7},    {"-lhx-", lha::Method::Lhx},    {"-lzs-", lha::Method::Lzs},
-               {"-lz5-", lha::Method::Lz5},    {"-lhd-", lha::Method::Directory}, {"-lh2-", lha::Method::Unknown},
-               {"-lh8-", lha::Method::Unknown}, {"-pm0-", lha::Method::Unknown}, {"xlh5-", lha::Method::Unknown}};
+  } cases[] = {{"-lh0-", lha::Method::Stored},  {"-lz4-", lha::Method::Stored},    {"-lh1-", lha::Method::Lh1},
+               {"-lh4-", lha::Method::Lh4},     {"-lh5-", lha::Method::Lh5},       {"-lh6-", lha::Method::Lh6},
+               {"-lh7-", lha::Method::Lh7},     {"-lhx-", lha::Method::Lhx},       {"-lzs-", lha::Method::Lzs},
+               {"-lz5-", lha::Method::Lz5},     {"-lhd-", lha::Method::Directory}, {"-lh2-", lha::Method::Unknown},
+               {"-lh8-", lha::Method::Unknown}, {"-pm0-", lha::Method::Unknown},   {"xlh5-", lha::Method::Unknown}};
   for (const Case& c : cases) EXPECT_EQ(c.m, lha::method_from_id(c.id)) << c.id;
 }
 
@@ -335,8 +340,19 @@ TEST(Hostile, WrongChecksumsSizesAndFieldsAreErrors) {
       {"size past the end, level 2", with(2, [](Member& m) { m.size_delta = 0x7FFFFFFF; }), lha::Error::Truncated},
       {"stored sizes differ", with(0, [](Member& m) { m.size_delta = -1; }), lha::Error::BadHeader},
       {"level 1 extended headers larger than the compressed size",
-       with(1, [](Member& m) { m.dir = "folder\xFF"; m.size_delta = -15; }), lha::Error::BadHeader},
-      {"unknown method", with(1, [](Member& m) { m.method = "-lh9-"; m.packed = "zz"; }), lha::Error::UnsupportedMethod},
+       with(1,
+            [](Member& m) {
+              m.dir = "folder\xFF";
+              m.size_delta = -15;
+            }),
+       lha::Error::BadHeader},
+      {"unknown method",
+       with(1,
+            [](Member& m) {
+              m.method = "-lh9-";
+              m.packed = "zz";
+            }),
+       lha::Error::UnsupportedMethod},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -349,8 +365,10 @@ TEST(Hostile, WrongChecksumsSizesAndFieldsAreErrors) {
     const char* label;
     std::string bytes;
   } raws[] = {
-      {"level 0 header shorter than its fixed fields", std::string("\x0e\x38-lh0-\x0c\x00\x01\x00\x0c\x00\x01\x00", 14) + std::string(10, '\0')},
-      {"level 2 extended header past the header", [] {
+      {"level 0 header shorter than its fixed fields",
+       std::string("\x0e\x38-lh0-\x0c\x00\x01\x00\x0c\x00\x01\x00", 14) + std::string(10, '\0')},
+      {"level 2 extended header past the header",
+       [] {
          Member m{"f", "x"};
          m.level = 2;
          m.header_crc = false;
@@ -358,7 +376,8 @@ TEST(Hostile, WrongChecksumsSizesAndFieldsAreErrors) {
          b[24] = '\x70';  // first extended header claims 112 bytes
          return b + '\0';
        }()},
-      {"level 2 extended header of size 1", [] {
+      {"level 2 extended header of size 1",
+       [] {
          Member m{"f", "x"};
          m.level = 2;
          m.header_crc = false;
@@ -367,8 +386,12 @@ TEST(Hostile, WrongChecksumsSizesAndFieldsAreErrors) {
          b[25] = '\x00';
          return b + '\0';
        }()},
-      {"level 3 with a huge header size", std::string("\x04\x00-lh0-\x01\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x20\x03\x00\x00M\xff\xff\xff\x7f\x00\x00\x00\x00", 32)},
-      {"level 7", std::string("\x16\x00-lh0-\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x20\x07\x00\x00\x00\x00", 24)},
+      {"level 3 with a huge header size",
+       std::string("\x04\x00-lh0-"
+                   "\x01\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x20\x03\x00\x00M\xff\xff\xff\x7f\x00\x00\x00\x00",
+                   32)},
+      {"level 7",
+       std::string("\x16\x00-lh0-\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x20\x07\x00\x00\x00\x00", 24)},
   };
   for (const Raw& r : raws) {
     SCOPED_TRACE(r.label);
@@ -419,7 +442,7 @@ struct Block {
   std::vector<int> c_len, pt_len, p_len;
   int block_size = -1;  // -1: the number of tokens
   int pt_n = -1, c_n = -1, p_n = -1;
-  int extra_zero_run = 0;  // appended zero run in the c lengths (may run past 510)
+  int extra_zero_run = 0;            // appended zero run in the c lengths (may run past 510)
   int single_c = -1, single_p = -1;  // single-code forms with this symbol
   Block() {
     c_len.assign(510, 9);
@@ -571,10 +594,17 @@ TEST(Lh5, BrokenCodeLengthTablesAreErrors) {
     cases.push_back({label, b});
   };
   add("code-length count past 19", [](Block& b) { b.pt_n = 20; });
-  add("code length longer than 16", [](Block& b) { b.pt_len[10] = 17; b.pt_len[11] = 1; });
+  add("code length longer than 16", [](Block& b) {
+    b.pt_len[10] = 17;
+    b.pt_len[11] = 1;
+  });
   add("over-full code-length code", [](Block& b) { b.pt_len[9] = 1; });
   add("literal count past 510", [](Block& b) { b.c_n = 511; });
-  add("zero run past 510", [](Block& b) { b.c_n = 509; b.c_len.resize(500); b.extra_zero_run = 20 + 511; });
+  add("zero run past 510", [](Block& b) {
+    b.c_n = 509;
+    b.c_len.resize(500);
+    b.extra_zero_run = 20 + 511;
+  });
   add("single literal code out of range", [](Block& b) { b.single_c = 510; });
   add("over-full literal code", [](Block& b) { b.c_len[3] = 8; });
   add("position count past 14", [](Block& b) { b.p_n = 15; });

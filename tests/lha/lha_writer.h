@@ -18,22 +18,22 @@ inline uint16_t crc16(const std::string& s) {
 }
 
 struct Member {
-  std::string name;          // bytes as stored; level 0/1 keep '\' separators, level 2 gets '\xFF'
-  std::string data;          // original contents
-  std::string packed;        // compressed bytes; empty: stored (-lh0-) copy of data
+  std::string name;    // bytes as stored; level 0/1 keep '\' separators, level 2 gets '\xFF'
+  std::string data;    // original contents
+  std::string packed;  // compressed bytes; empty: stored (-lh0-) copy of data
   std::string method = "-lh0-";
   int level = 0;
-  uint32_t dos_time = 0x5A2B6000;  // 2025-01-11 12:00:00 local
+  uint32_t dos_time = 0x5A2B6000;   // 2025-01-11 12:00:00 local
   uint32_t unix_time = 1700000000;  // level 2
   uint8_t attributes = 0x20;
   // Deliberate faults.
-  int crc_delta = 0;             // added to the stored data CRC
-  int checksum_delta = 0;        // added to the level 0/1 header checksum
-  bool bad_header_crc = false;   // level 2: a wrong header CRC extended header
-  bool header_crc = true;        // level 2: write the header CRC extended header at all
-  int64_t size_delta = 0;        // added to the stored compressed size
-  std::string dir;               // level 1/2: directory extended header ('\xFF' separated)
-  bool zero_size_byte = false;   // level 2: keep a header size of 256, 512... (first byte 0)
+  int crc_delta = 0;            // added to the stored data CRC
+  int checksum_delta = 0;       // added to the level 0/1 header checksum
+  bool bad_header_crc = false;  // level 2: a wrong header CRC extended header
+  bool header_crc = true;       // level 2: write the header CRC extended header at all
+  int64_t size_delta = 0;       // added to the stored compressed size
+  std::string dir;              // level 1/2: directory extended header ('\xFF' separated)
+  bool zero_size_byte = false;  // level 2: keep a header size of 256, 512... (first byte 0)
 };
 
 inline void put16(std::string& s, unsigned v) {

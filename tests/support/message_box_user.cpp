@@ -14,8 +14,7 @@ BOOL CALLBACK FindBox(HWND hwnd, LPARAM lp)
     GetWindowThreadProcessId(hwnd, &pid);
     char cls[32] = {};
     GetClassNameA(hwnd, cls, sizeof cls);
-    if (pid == f->pid && IsWindowVisible(hwnd) && strcmp(cls, "#32770") == 0 &&
-        GetDlgItem(hwnd, 0xFFFF)) {
+    if (pid == f->pid && IsWindowVisible(hwnd) && strcmp(cls, "#32770") == 0 && GetDlgItem(hwnd, 0xFFFF)) {
         f->box = hwnd;
         return FALSE;
     }
@@ -29,7 +28,7 @@ std::string TextOf(HWND hwnd)
     return buf;
 }
 
-}  // namespace
+}   // namespace
 
 MessageBoxUser::MessageBoxUser(Script script) : script_(std::move(script))
 {

@@ -25,7 +25,8 @@ std::string Zeros(size_t n) { return std::string(n, '\0'); }
 std::string Bytes(std::initializer_list<int> bytes)
 {
     std::string s;
-    for (int b : bytes) s += char(b);
+    for (int b : bytes)
+        s += char(b);
     return s;
 }
 // Colours are written 0xRRGGBB; files store blue, green, red.
@@ -52,8 +53,7 @@ std::string V4Rest(uint32_t r = 0, uint32_t g = 0, uint32_t b = 0)
     return U32(r) + U32(g) + U32(b) + U32(0) + "BGRs" + Zeros(36 + 12);
 }
 // The rest of a V5 header: as V4, then intent, profile offset and size, reserved.
-std::string V5Rest(const std::string& colourSpace = "BGRs", uint32_t profileData = 0,
-                   uint32_t profileSize = 0)
+std::string V5Rest(const std::string& colourSpace = "BGRs", uint32_t profileData = 0, uint32_t profileSize = 0)
 {
     return Zeros(16) + colourSpace + Zeros(48) + U32(4) + U32(profileData) + U32(profileSize) + U32(0);
 }
@@ -68,40 +68,38 @@ struct Bmp {
     std::string table;    // colour table
     std::string gap;      // bytes between the colour table and the pixels
     std::string pixels;
-    int64_t pixelOffset = -1;  // the file header's field; -1: where the pixels really are
-    uint32_t sizeField = 0;    // the header's size field; 0: its real size
+    int64_t pixelOffset = -1;   // the file header's field; -1: where the pixels really are
+    uint32_t sizeField = 0;     // the header's size field; 0: its real size
 
     std::string Header(uint32_t image, uint32_t colours) const
     {
-        return U32(sizeField ? sizeField : 40 + uint32_t(longer.size())) + U32(width) + U32(height) +
-               U16(1) + U16(bits) + U32(compression) + U32(image) + U32(2835) + U32(2835) +
-               U32(colours) + U32(0) + longer;
+        return U32(sizeField ? sizeField : 40 + uint32_t(longer.size())) + U32(width) + U32(height) + U16(1) +
+            U16(bits) + U32(compression) + U32(image) + U32(2835) + U32(2835) + U32(colours) + U32(0) + longer;
     }
     std::string File() const
     {
         std::string info = Header(sizeImage, clrUsed);
         uint32_t at = uint32_t(14 + info.size() + masks.size() + table.size() + gap.size());
         std::string body = info + masks + table + gap + pixels;
-        return "BM" + U32(uint32_t(14 + body.size())) + U32(0) +
-               U32(pixelOffset < 0 ? at : uint32_t(pixelOffset)) + body;
+        return "BM" + U32(uint32_t(14 + body.size())) + U32(0) + U32(pixelOffset < 0 ? at : uint32_t(pixelOffset)) +
+            body;
     }
 };
-
 
 // What a good file must give: the block's numbers, and the picture's colours once drawn.
 struct Good {
     const char* name;
     Bmp bmp;
-    WORD offset;                  // pixel data in the block
-    uint32_t clrUsed, sizeImage;  // as the header in the block carries them
+    WORD offset;                   // pixel data in the block
+    uint32_t clrUsed, sizeImage;   // as the header in the block carries them
     uint32_t tl, tr, bl, br;
 };
 
 std::vector<Good> GoodFiles()
 {
     std::vector<Good> g;
-    auto add = [&](const char* name, Bmp b, WORD offset, uint32_t clrUsed, uint32_t sizeImage,
-                   uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br) {
+    auto add = [&](const char* name, Bmp b, WORD offset, uint32_t clrUsed, uint32_t sizeImage, uint32_t tl, uint32_t tr,
+                   uint32_t bl, uint32_t br) {
         g.push_back({name, b, offset, clrUsed, sizeImage, tl, tr, bl, br});
     };
     // Rows are stored bottom row first, each padded to 4 bytes. Colour indices: top 0 1, bottom 2 3.
@@ -110,7 +108,7 @@ std::vector<Good> GoodFiles()
 
     b = Bmp{};
     b.bits = 1, b.clrUsed = 2, b.table = Table(2), b.sizeImage = 8;
-    b.pixels = Bytes({0x80, 0, 0, 0, 0x40, 0, 0, 0});      // top 0 1, bottom 1 0
+    b.pixels = Bytes({0x80, 0, 0, 0, 0x40, 0, 0, 0});   // top 0 1, bottom 1 0
     add("1 bit", b, 48, 2, 8, C0, C1, C1, C0);
 
     b = Bmp{};
@@ -191,7 +189,8 @@ public:
         bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         pixels_ = static_cast<uint32_t*>(bits);
         old_ = SelectObject(dc_, bitmap_);
-        for (int i = 0; i < width * height; ++i) pixels_[i] = Blank;
+        for (int i = 0; i < width * height; ++i)
+            pixels_[i] = Blank;
     }
     ~Surface()
     {
@@ -217,8 +216,7 @@ public:
                 uint32_t want = !inside ? Blank : y < midY ? (x < midX ? tl : tr) : (x < midX ? bl : br);
                 if (At(x, y) != want) {
                     char text[80];
-                    snprintf(text, sizeof text, "(%d,%d) is %06X, not %06X", x, y, unsigned(At(x, y)),
-                             unsigned(want));
+                    snprintf(text, sizeof text, "(%d,%d) is %06X, not %06X", x, y, unsigned(At(x, y)), unsigned(want));
                     return text;
                 }
             }
@@ -251,7 +249,8 @@ protected:
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 1064);
     ~BitmapTest() override
     {
-        if (block) GlobalFree(block);
+        if (block)
+            GlobalFree(block);
     }
 };
 
@@ -265,8 +264,7 @@ TEST_F(BitmapTest, GoodFilesReachTheSystemAsTheyAreAndDrawExactly)
         ASSERT_EQ(1, LoadBitmapFile(path, block, offset));
         EXPECT_EQ(c.offset, offset);
         // The block: header with the sizes filled in, masks, colour table, pixels, nothing between.
-        const std::string want =
-            c.bmp.Header(c.sizeImage, c.clrUsed) + c.bmp.masks + c.bmp.table + c.bmp.pixels;
+        const std::string want = c.bmp.Header(c.sizeImage, c.clrUsed) + c.bmp.masks + c.bmp.table + c.bmp.pixels;
         ASSERT_GE(GlobalSize(block), want.size());
         const BYTE* memory = static_cast<const BYTE*>(GlobalLock(block));
         ASSERT_NE(nullptr, memory);
@@ -321,8 +319,9 @@ TEST_F(BitmapTest, RefusedFilesLeaveTheBlockAndTheSurfaceAlone)
     b = good, b.clrUsed = 0;
     add("colour table of 256 not in the file", b);
     // A core header: 12 bytes, 3-byte colour entries.
-    cases.push_back({"core header", "BM" + U32(14 + 12 + 12 + 8) + U32(0) + U32(14 + 12 + 12) + U32(12) +
-                                        U16(2) + U16(2) + U16(1) + U16(8) + Zeros(12) + rows8});
+    cases.push_back({"core header",
+                     "BM" + U32(14 + 12 + 12 + 8) + U32(0) + U32(14 + 12 + 12) + U32(12) + U16(2) + U16(2) + U16(1) +
+                         U16(8) + Zeros(12) + rows8});
     b = good, b.sizeField = 64, b.longer = Zeros(24);
     add("header of 64 bytes", b);
     b = good, b.longer = V5Rest();
@@ -417,10 +416,9 @@ std::string Describe(const BmpFacts& f)
     snprintf(text, sizeof text,
              "%dx%d%s %u bit, compression %u, header %u, colours %u/%u at %u, table %u, "
              "bits at %llu, image %u, pixels at %u, block %u",
-             int(f.width), int(f.height), f.topDown ? " top-down" : "", unsigned(f.bitCount),
-             unsigned(f.compression), unsigned(f.headerSize), unsigned(f.coloursUsed),
-             unsigned(f.paletteCount), unsigned(f.paletteOffset), unsigned(f.tableBytes),
-             (unsigned long long)f.bitsOffset, unsigned(f.imageSize), unsigned(f.pixelOffset),
+             int(f.width), int(f.height), f.topDown ? " top-down" : "", unsigned(f.bitCount), unsigned(f.compression),
+             unsigned(f.headerSize), unsigned(f.coloursUsed), unsigned(f.paletteCount), unsigned(f.paletteOffset),
+             unsigned(f.tableBytes), (unsigned long long)f.bitsOffset, unsigned(f.imageSize), unsigned(f.pixelOffset),
              unsigned(f.blockSize));
     return text;
 }
@@ -543,8 +541,7 @@ TEST(BmpRules, EachRefusalNamesItsReason)
     b = good, b.clrUsed = 0;
     add("colour table of 256 not in the file", b, BmpVerdict::ColourTableOutOfRange);
 
-    cases.push_back({"pixel data one byte short", goodFile.substr(0, goodFile.size() - 1),
-                     BmpVerdict::DataBeyondFile});
+    cases.push_back({"pixel data one byte short", goodFile.substr(0, goodFile.size() - 1), BmpVerdict::DataBeyondFile});
     b = good, b.pixelOffset = 1000;
     add("pixel offset past the end", b, BmpVerdict::DataBeyondFile);
 
@@ -581,15 +578,14 @@ TEST_F(BitmapTest, StretchedOrShrunkOntoTheRectangleGiven)
         int width, height;
         RECT rect;
     } cases[] = {
-        {2, 2, {2, 1, 6, 5}},    // enlarged into a rectangle away from the corner
-        {2, 2, {0, 0, 8, 2}},    // aspect ratio not kept
-        {16, 12, {0, 0, 8, 6}},  // shrunk
+        {2, 2, {2, 1, 6, 5}},     // enlarged into a rectangle away from the corner
+        {2, 2, {0, 0, 8, 2}},     // aspect ratio not kept
+        {16, 12, {0, 0, 8, 6}},   // shrunk
         {40, 4, {4, 0, 8, 6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " into " +
-                     std::to_string(c.rect.right - c.rect.left) + "x" +
-                     std::to_string(c.rect.bottom - c.rect.top));
+                     std::to_string(c.rect.right - c.rect.left) + "x" + std::to_string(c.rect.bottom - c.rect.top));
         WriteBytes(path, Quadrants24(c.width, c.height, C0, C1, C2, C3).File());
         Surface surface(8, 6);
         EXPECT_EQ(1, DrawBitmapFile(surface.dc(), c.rect, path, SRCCOPY));
@@ -644,7 +640,7 @@ TEST_F(BitmapTest, V5ColourProfileOutsideTheBlockIsNotPointedTo)
     EXPECT_EQ(0x73524742u, header->bV5CSType);   // "sRGB"
     EXPECT_EQ(0u, header->bV5ProfileData);
     EXPECT_EQ(0u, header->bV5ProfileSize);
-    EXPECT_EQ(4u, header->bV5Intent);            // the rest as the file has it
+    EXPECT_EQ(4u, header->bV5Intent);   // the rest as the file has it
     GlobalUnlock(block);
 
     Surface surface(4, 4);
@@ -656,10 +652,10 @@ TEST_F(BitmapTest, V5ColourProfileOutsideTheBlockIsNotPointedTo)
 TEST_F(BitmapTest, ReadFileInChunksDeliversAllOrNothing)
 {
     std::string data;
-    for (int i = 0; i < 70000; ++i) data += char(i * 7 + i / 256);
+    for (int i = 0; i < 70000; ++i)
+        data += char(i * 7 + i / 256);
     WriteBytes(path, data);
-    UniqueFile opened(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  0, nullptr));
+    UniqueFile opened(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(opened);
     HANDLE file = opened.get();
     std::vector<char> buffer(70001);
@@ -675,4 +671,4 @@ TEST_F(BitmapTest, ReadFileInChunksDeliversAllOrNothing)
     EXPECT_EQ(0u, ReadFileInChunks(file, buffer.data(), 32768));   // a short last piece
 }
 
-}  // namespace
+}   // namespace

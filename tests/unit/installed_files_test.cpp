@@ -43,11 +43,22 @@ TEST_F(InstalledFilesTest, SettingsNamesInAnyCase)
         const char* name;
         bool result;
     } cases[] = {
-        {"corvik1.ini", 0}, {"CORVIK1.INI", 0}, {"Corvik1.Ini", 0}, {"cORVIK1.iNI", 0},
-        {"tessun1.ini", 0}, {"TESSUN1.INI", 0}, {"TesSun1.ini", 0},
-        {"dremola1.ini", 1}, {"DREMOLA1.INI", 1}, {"other.ini", 1}, {"", 1},
-        {"corvik1.ini ", 1}, {"xcorvik1.ini", 1}, {"corvik1.in", 1}, {"corvik2.ini", 1},
-        {"ｃｏｒｖｉｋ１．ｉｎｉ", 1},      // full-width letters are other characters
+        {"corvik1.ini", 0},
+        {"CORVIK1.INI", 0},
+        {"Corvik1.Ini", 0},
+        {"cORVIK1.iNI", 0},
+        {"tessun1.ini", 0},
+        {"TESSUN1.INI", 0},
+        {"TesSun1.ini", 0},
+        {"dremola1.ini", 1},
+        {"DREMOLA1.INI", 1},
+        {"other.ini", 1},
+        {"", 1},
+        {"corvik1.ini ", 1},
+        {"xcorvik1.ini", 1},
+        {"corvik1.in", 1},
+        {"corvik2.ini", 1},
+        {"ｃｏｒｖｉｋ１．ｉｎｉ", 1},   // full-width letters are other characters
         {"表corvik1.ini", 1},
     };
     for (auto& c : cases) {
@@ -67,13 +78,13 @@ TEST_F(InstalledFilesTest, EachMarkerMissingInTurn)
     } cases[] = {
         // A CORVIK1.INI system: a menu file or the tool, and the bitmap.
         {kAll, "corvik1.ini", 1, ""},
-        {kAll & ~kCv2, "corvik1.ini", 1, ""},                       // cv1menu.ini is enough
+        {kAll & ~kCv2, "corvik1.ini", 1, ""},   // cv1menu.ini is enough
         {kAll & ~kCv1, "corvik1.ini", 1, ""},
-        {kAll & ~kFormatter, "corvik1.ini", 1, "\\"},               // the formatter search appends one
+        {kAll & ~kFormatter, "corvik1.ini", 1, "\\"},   // the formatter search appends one
         {kAll & ~kBitmap, "corvik1.ini", 0, ""},
-        {kBitmap | kFormatter, "corvik1.ini", 1, "\\"},             // the menu file search appends one
+        {kBitmap | kFormatter, "corvik1.ini", 1, "\\"},   // the menu file search appends one
         {kBitmap | kCv1, "corvik1.ini", 1, "\\"},
-        {kBitmap, "corvik1.ini", 0, "\\\\"},                        // the menu file and formatter searches each append one
+        {kBitmap, "corvik1.ini", 0, "\\\\"},   // the menu file and formatter searches each append one
         {kCv2 | kCv1 | kFormatter, "CORVIK1.INI", 0, ""},
         {0, "corvik1.ini", 0, "\\\\"},
         // TESSUN1.INI the same.
@@ -176,4 +187,4 @@ TEST_F(InstalledFilesTest, SettingsNameIsOnlyRead)
     EXPECT_EQ(sys + "\\", folder);
 }
 
-}  // namespace
+}   // namespace

@@ -27,10 +27,7 @@ std::string Record(const std::string& code, const std::string& sub, char type, s
     return line;
 }
 
-std::string WithoutByte(const std::string& s, size_t offset)
-{
-    return s.substr(0, offset) + s.substr(offset + 1);
-}
+std::string WithoutByte(const std::string& s, size_t offset) { return s.substr(0, offset) + s.substr(offset + 1); }
 
 // The runtime's text mode, byte by byte, as a reference: LF ends a line and takes one CR before it
 // along, Ctrl-Z ends the input, a last line without a line end is a line, every line is written
@@ -69,8 +66,7 @@ bool RunUnix(const std::string& folder, const std::string& command)
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                        &si, &pi))
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi))
         return false;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
@@ -92,8 +88,7 @@ protected:
     TempFolder root;
 
     // One master in a fresh folder, converted by the folder procedure; the bytes it holds after.
-    std::string ConvertOne(const std::string& content, bool (*convertFolder)(const std::string&),
-                           int expected = 1)
+    std::string ConvertOne(const std::string& content, bool (*convertFolder)(const std::string&), int expected = 1)
     {
         std::string folder = root / "ONE\\";
         RemoveTree(folder);
@@ -122,8 +117,8 @@ TEST(MasterRules, SizeRule)
     struct Case {
         std::string line, written;
     } cases[] = {
-        {r186, WithoutByte(r186, 66) + "\r\n"},                               // 186 -> 185
-        {WithoutByte(r186, 66), WithoutByte(r186, 66) + "\r\n"},              // 185 stays
+        {r186, WithoutByte(r186, 66) + "\r\n"},                    // 186 -> 185
+        {WithoutByte(r186, 66), WithoutByte(r186, 66) + "\r\n"},   // 185 stays
         {r111, WithoutByte(r111, 66) + "\r\n"},
         {Record("400400", "000107", 'A', 185), Record("400400", "000107", 'A', 185) + "\r\n"},
         {Record("400400", "000111", 'A', 185), Record("400400", "000111", 'A', 185) + "\r\n"},
@@ -160,9 +155,9 @@ TEST(MasterRules, SizeRuleCountsBytes)
     // 67th byte, whatever character it belongs to.
     std::string line = "400400000107 A" + std::string(26, '-');   // 40 bytes
     for (int i = 0; i < 13; ++i)
-        line += "表";                                             // 26 bytes: offsets 40..65
-    line += "ソ";                                                 // offsets 66, 67
-    line += std::string(185 - line.size() + 1, 'x');              // 186 bytes
+        line += "表";                                  // 26 bytes: offsets 40..65
+    line += "ソ";                                      // offsets 66, 67
+    line += std::string(185 - line.size() + 1, 'x');   // 186 bytes
     ASSERT_EQ(186u, line.size());
     EXPECT_EQ(WithoutByte(line, 66) + "\r\n", SizeRule(line));
     EXPECT_EQ('\x83', line[66]);
@@ -175,9 +170,9 @@ TEST(MasterRules, TypeRule)
     } cases[] = {
         {"0123456789012A rest", "0123456789012Z rest\r\n"},
         {"0123456789012B rest", "0123456789012Z rest\r\n"},
-        {"0123456789012B", "0123456789012Z\r\n"},             // 14 bytes ending in B
+        {"0123456789012B", "0123456789012Z\r\n"},   // 14 bytes ending in B
         {"0123456789012A", "0123456789012Z\r\n"},
-        {"0123456789012", "0123456789012\r\n"},               // 13 bytes: no type letter
+        {"0123456789012", "0123456789012\r\n"},   // 13 bytes: no type letter
         {"A", "A\r\n"},
         {"", "\r\n"},
         {"0123456789012a rest", "0123456789012a rest\r\n"},   // exact, upper case only
@@ -186,8 +181,8 @@ TEST(MasterRules, TypeRule)
         {"0123456789012Z rest", "0123456789012Z rest\r\n"},
         {"01234567890121 rest", "01234567890121 rest\r\n"},
         {"0123456789012  rest", "0123456789012  rest\r\n"},
-        {"AAAAAAAAAAAAAAAAAAAA", "AAAAAAAAAAAAAZAAAAAA\r\n"},  // only offset 13
-        {"0123456789012表", "0123456789012表\r\n"},           // a lead byte at offset 13
+        {"AAAAAAAAAAAAAAAAAAAA", "AAAAAAAAAAAAAZAAAAAA\r\n"},   // only offset 13
+        {"0123456789012表", "0123456789012表\r\n"},             // a lead byte at offset 13
         // A byte offset, as the record layout says: a trail byte 'A' at offset 13 (ア is 83 41) is
         // the type letter too.
         {"012345678901ア", "012345678901\x83Z\r\n"},
@@ -206,7 +201,10 @@ TEST(MasterLineCopy, BothVersionsAgree)
 {
     // Random bytes with LF and Ctrl-Z here and there, every start alignment, lengths 0 to 100.
     uint32_t seed = 7;
-    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
     const bool sse2 = SseLineCopyAvailable();
     for (int n = 0; n < 20000; ++n) {
         char in[160];
@@ -245,19 +243,19 @@ TEST_F(MasterTest, TextModeLineEnds)
         std::string in, out;
     } cases[] = {
         {sel + "\r\n" + sel + "\r\n", conv + "\r\n" + conv + "\r\n"},
-        {sel + "\n" + sel + "\n", conv + "\r\n" + conv + "\r\n"},               // LF only
-        {sel + "\r\n" + sel, conv + "\r\n" + conv + "\r\n"},                    // no final line end
+        {sel + "\n" + sel + "\n", conv + "\r\n" + conv + "\r\n"},                      // LF only
+        {sel + "\r\n" + sel, conv + "\r\n" + conv + "\r\n"},                           // no final line end
         {sel + "\r\n" + sel + "\x1a" + sel + "\r\n", conv + "\r\n" + conv + "\r\n"},   // Ctrl-Z
         {sel + "\r\n\x1a", conv + "\r\n"},
         {"\x1a" + sel + "\r\n", ""},
         {"", ""},
-        {"\r\n\r\n\n", "\r\n\r\n\r\n"},                                         // empty lines
-        {"a\rb\r\n", "a\rb\r\n"},                                               // a lone CR stays
+        {"\r\n\r\n\n", "\r\n\r\n\r\n"},   // empty lines
+        {"a\rb\r\n", "a\rb\r\n"},         // a lone CR stays
         {"a\r\r\n", "a\r\r\n"},
-        {"a\r\nb\r", "a\r\nb\r\r\n"},                                           // CR at the end
+        {"a\r\nb\r", "a\r\nb\r\r\n"},   // CR at the end
         {"a\r\x1a", "a\r\r\n"},
         {"\r", "\r\r\n"},
-        {std::string("a\0b\r\n", 5), std::string("a\0b\r\n", 5)},              // NUL is a byte
+        {std::string("a\0b\r\n", 5), std::string("a\0b\r\n", 5)},   // NUL is a byte
         {"x\n\ny", "x\r\n\r\ny\r\n"},
     };
     for (auto& c : cases) {
@@ -300,10 +298,13 @@ TEST_F(MasterTest, LongLinesAndBlockBoundaries)
 TEST_F(MasterTest, RandomTextAgainstTheReference)
 {
     // Bytes drawn from the ones that matter, in lines of all lengths.
-    const std::string parts[] = {"\r", "\n", "\r\n", "\x1a", "A", "B", "400400", "000107",
-                                 "000111", "表", "ソ", std::string(1, '\0'), "x"};
+    const std::string parts[] = {
+        "\r", "\n", "\r\n", "\x1a", "A", "B", "400400", "000107", "000111", "表", "ソ", std::string(1, '\0'), "x"};
     uint32_t seed = 12345;
-    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
     for (int n = 0; n < 60; ++n) {
         std::string in;
         size_t pieces = next() % (n < 50 ? 400 : 40000);
@@ -325,10 +326,13 @@ TEST_F(MasterTest, RandomTextAgainstTheReference)
 TEST_F(MasterTest, BothLineCopiesRewriteAlike)
 {
     // The rewrite itself, with either line copy, on random text against the reference.
-    const std::string parts[] = {"\r", "\n", "\r\n", "\x1a", "A", "B", "400400000111",
-                                 std::string(200, 'p'), "表", std::string(1, '\0')};
+    const std::string parts[] = {
+        "\r", "\n", "\r\n", "\x1a", "A", "B", "400400000111", std::string(200, 'p'), "表", std::string(1, '\0')};
     uint32_t seed = 99;
-    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
     const std::string inPath = root / "in.txt", outPath = root / "out.txt";
     for (bool sse2 : {false, true}) {
         MasterTextRewriter rewriter(sse2);   // one rewriter for all files, as a folder uses it
@@ -341,8 +345,7 @@ TEST_F(MasterTest, BothLineCopiesRewriteAlike)
             }
             WriteBytes(inPath, in);
             UniqueFile hin(CreateFileA(inPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-            UniqueFile hout(
-                CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+            UniqueFile hout(CreateFileA(outPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
             ASSERT_TRUE(hin);
             ASSERT_TRUE(hout);
             bool result = rewriter.Rewrite(hin.get(), hout.get(), n % 2 ? ApplySizeRule : ApplyTypeRule);
@@ -374,8 +377,8 @@ TEST_F(MasterTest, BothFoldersSizesThenTypesAndIdempotence)
 
     // Sizes first: offset 66 goes; then types: offset 13 becomes Z (offset 13 lies before 66).
     const std::string expected = WithoutByte(Record("400400", "000107", 'Z', 186), 66) + "\r\n" +
-                                 WithoutByte(Record("400400", "000111", 'Z', 186), 66) + "\r\n" +
-                                 c + "\r\n" + Record("123456", "000107", 'Z', 186) + "\r\n";
+        WithoutByte(Record("400400", "000111", 'Z', 186), 66) + "\r\n" + c + "\r\n" +
+        Record("123456", "000107", 'Z', 186) + "\r\n";
     EXPECT_EQ(1, ConvertMaterialSizes(settings));
     EXPECT_EQ(1, ConvertMaterialTypes(settings));
     for (const char* master : {"1\\zai001-3.mst", "21\\zai777-3.mst"}) {
@@ -397,8 +400,8 @@ TEST_F(MasterTest, WhichFilesAreMasters)
     MakeFolder(folder);
     const std::string line = "0123456789012A\r\n";
     const char* masters[] = {"zai001-3.mst", "ZAI002-3.MST", "Zai0x3-3.Mst", "zai表表表-3.mst"};
-    const char* others[] = {"zai01-3.mst", "zai0001-3.mst", "zai001-3.mstx", "zai001-3.ms",
-                            "xzai001-3.mst", "zai001-4.mst", "zai001-3.txt"};
+    const char* others[] = {"zai01-3.mst",   "zai0001-3.mst", "zai001-3.mstx", "zai001-3.ms",
+                            "xzai001-3.mst", "zai001-4.mst",  "zai001-3.txt"};
     for (const char* n : masters)
         WriteBytes(folder + n, line);
     for (const char* n : others)
@@ -407,7 +410,11 @@ TEST_F(MasterTest, WhichFilesAreMasters)
     WriteBytes(folder + "zaiDIR-3.mst\\zai003-3.mst", line);
 
     std::vector<std::string> names;
-    EXPECT_EQ(1, FindMasterFiles(folder + "zai???" "-3.mst", names));
+    EXPECT_EQ(1,
+              FindMasterFiles(folder +
+                                  "zai???"
+                                  "-3.mst",
+                              names));
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end());
     std::vector<std::string> want(std::begin(masters), std::end(masters));
@@ -426,7 +433,11 @@ TEST_F(MasterTest, AbsentOrEmptyFoldersCountAsConverted)
 {
     MakeFolder(root / "EMPTY");
     std::vector<std::string> names{"stale"};
-    EXPECT_EQ(1, FindMasterFiles(root / "NOSUCH\\zai???" "-3.mst", names));
+    EXPECT_EQ(1,
+              FindMasterFiles(root /
+                                  "NOSUCH\\zai???"
+                                  "-3.mst",
+                              names));
     EXPECT_TRUE(names.empty());
     EXPECT_EQ(1, ConvertSizeFolder(root / "NOSUCH\\"));
     EXPECT_EQ(1, ConvertTypeFolder(root / "EMPTY\\"));
@@ -451,7 +462,11 @@ TEST_F(MasterTest, SecondMasterCannotBeOpened)
 
     // "First" and "second" in the order of the directory search.
     std::vector<std::string> names;
-    ASSERT_EQ(1, FindMasterFiles(dir + "1\\zai???" "-3.mst", names));
+    ASSERT_EQ(1,
+              FindMasterFiles(dir +
+                                  "1\\zai???"
+                                  "-3.mst",
+                              names));
     ASSERT_EQ(3u, names.size());
     {
         UniqueFile held = Hold(dir + "1\\" + names[1], GENERIC_READ, 0);   // another program holds it
@@ -459,9 +474,9 @@ TEST_F(MasterTest, SecondMasterCannotBeOpened)
         EXPECT_EQ(0, ConvertMaterialSizes(Settings(dir)));
     }
     EXPECT_EQ(WithoutByte(line, 66), ReadBytes(dir + "1\\" + names[0]));   // converted before
-    EXPECT_EQ(line, ReadBytes(dir + "1\\" + names[1]));                   // could not be opened
-    EXPECT_EQ(line, ReadBytes(dir + "1\\" + names[2]));                   // the loop ended
-    EXPECT_EQ(line, ReadBytes(dir + "21\\zai004-3.mst"));                 // "21\" not visited
+    EXPECT_EQ(line, ReadBytes(dir + "1\\" + names[1]));                    // could not be opened
+    EXPECT_EQ(line, ReadBytes(dir + "1\\" + names[2]));                    // the loop ended
+    EXPECT_EQ(line, ReadBytes(dir + "21\\zai004-3.mst"));                  // "21\" not visited
     EXPECT_FALSE(PathExists(dir + "1\\temp.mst"));
 
     // Nothing held: the rest follows, and the converted one is not shortened again.
@@ -505,7 +520,11 @@ TEST_F(MasterTest, ProgressCountsTheMastersOfBothFolders)
         UniqueFile held;
         if (c.hold) {
             std::vector<std::string> names;   // "second" in the order of the directory search
-            ASSERT_EQ(1, FindMasterFiles(folders[0] + "zai???" "-3.mst", names));
+            ASSERT_EQ(1,
+                      FindMasterFiles(folders[0] +
+                                          "zai???"
+                                          "-3.mst",
+                                      names));
             held = Hold(folders[0] + names[1], GENERIC_READ, 0);
             ASSERT_TRUE(held);
         }
@@ -513,8 +532,8 @@ TEST_F(MasterTest, ProgressCountsTheMastersOfBothFolders)
         std::vector<std::pair<int, int>> calls;
         const MasterProgress progress = [&](int done, int total) { calls.emplace_back(done, total); };
         const std::string settings = Settings(dir);
-        const bool result = c.types ? ConvertMaterialTypes(settings, progress)
-                                   : ConvertMaterialSizes(settings, progress);
+        const bool result =
+            c.types ? ConvertMaterialTypes(settings, progress) : ConvertMaterialSizes(settings, progress);
         held.reset();
 
         EXPECT_EQ(c.hold ? 0 : 1, result);
@@ -546,7 +565,11 @@ TEST_F(MasterTest, MoreThanAThousandMasters)
     for (int i = 0; i < count; ++i)
         WriteBytes(folder + name(i), "0123456789012B " + std::to_string(i) + "\r\n");
     std::vector<std::string> names;
-    EXPECT_EQ(1, FindMasterFiles(folder + "zai???" "-3.mst", names));
+    EXPECT_EQ(1,
+              FindMasterFiles(folder +
+                                  "zai???"
+                                  "-3.mst",
+                              names));
     EXPECT_EQ(size_t(count), names.size());
 
     EXPECT_EQ(1, ConvertTypeFolder(folder));
@@ -597,7 +620,11 @@ TEST_F(MasterTest, MasterDirBeyondThePathLimitIsAFailure)
     // even be searched is reported, not counted as converted.
     std::string dir = root.path() + std::string(300, 'L') + "\\";
     std::vector<std::string> names;
-    EXPECT_EQ(0, FindMasterFiles(dir + "1\\zai???" "-3.mst", names));
+    EXPECT_EQ(0,
+              FindMasterFiles(dir +
+                                  "1\\zai???"
+                                  "-3.mst",
+                              names));
     EXPECT_EQ(0, ConvertMaterialSizes(Settings(dir)));
     EXPECT_EQ(0, ConvertMaterialTypes(Settings(dir)));
 }
@@ -698,4 +725,4 @@ TEST_F(MasterTest, StaleWorkFileIsReplaced)
     EXPECT_FALSE(PathExists(folder + "temp.mst"));
 }
 
-}  // namespace
+}   // namespace

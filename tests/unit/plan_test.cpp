@@ -40,7 +40,7 @@ protected:
 TEST_F(PlanTest, HeaderLinesFillTheirMembersInOrder)
 {
     auto lines = HeaderLines();
-    lines[0] = "建築設備積算";          // a name with double-byte characters
+    lines[0] = "建築設備積算";   // a name with double-byte characters
     lines[25] = "A\t B\t\tC";
     lines[26] = "表\tx能";
     ASSERT_EQ(PlanStatus::Read, Read(Join(lines)));
@@ -81,7 +81,9 @@ TEST_F(PlanTest, TextModeLineEnds)
     // LF alone ends a line too, Ctrl-Z ends the file, a last line without line end counts.
     auto lines = HeaderLines();
     lines.push_back("1,1,a,b");
-    std::string bytes = Join(lines, "\n") + "2,0,c.txt,d\x1a" "3,1,e,f\r\n";
+    std::string bytes = Join(lines, "\n") +
+        "2,0,c.txt,d\x1a"
+        "3,1,e,f\r\n";
     ASSERT_EQ(PlanStatus::Read, Read(bytes));
     ASSERT_EQ(2u, view.Entries.size());
     EXPECT_EQ("C.TXT", view.Entries[1].Name);
@@ -177,12 +179,9 @@ TEST(TabsToLineBreaks, Conversions)
     struct Case {
         std::string in, out;
     } cases[] = {
-        {"A\t B", "A\r\nB"},
-        {"A\t\tB", "A\r\nB"},
-        {"A\tB", "A\r\n"},
-        {"A\t", "A\r\n"},          // a final tab grows the text by one byte
-        {"no tabs", "no tabs"},
-        {"", ""},
+        {"A\t B", "A\r\nB"},    {"A\t\tB", "A\r\nB"},
+        {"A\tB", "A\r\n"},      {"A\t", "A\r\n"},   // a final tab grows the text by one byte
+        {"no tabs", "no tabs"}, {"", ""},
     };
     for (auto& c : cases) {
         std::string s = c.in;
@@ -206,7 +205,7 @@ TEST(SourceDir, FormedFromTheProgramPath)
     } cases[] = {
         {"A:\\Tovrin.exe", "A:"},
         {"C:\\upd\\Tovrin.exe", "C:\\upd\\"},
-        {"C:\\ソフト\\表\\Tovrin.exe", "C:\\ソフト\\表\\"},     // trail bytes 0x5C
+        {"C:\\ソフト\\表\\Tovrin.exe", "C:\\ソフト\\表\\"},   // trail bytes 0x5C
         {"C:\\dir\\表", "C:\\dir\\"},
         {"\\\\server\\share\\Tovrin.exe", "\\\\server\\share\\"},
         {"\\upd\\Tovrin.exe", "\\upd\\"},
@@ -216,4 +215,4 @@ TEST(SourceDir, FormedFromTheProgramPath)
         EXPECT_EQ(c.dir, FormSourceDir(c.program)) << c.program;
 }
 
-}  // namespace
+}   // namespace

@@ -49,8 +49,8 @@ TEST(SafeWrite, HeldSettingsFileStaysWhole)
     TempFolder dir;
     WriteBytes(dir / "corvik1.ini", kSettings);
     // The estimating system holds its settings file open, sharing reads only.
-    UniqueFile held(CreateFileA((dir / "corvik1.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, 0, nullptr));
+    UniqueFile held(
+        CreateFileA((dir / "corvik1.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held);
     EXPECT_FALSE(StampProfileFile(dir / "corvik1.ini", {{"SYSTEM", "GENGOU", "令和"}}));
     held.close();
@@ -62,12 +62,17 @@ TEST(SafeWrite, StaleWorkFilesOfThePatternAreRemovedAndNothingElse)
 {
     TempFolder dir;
     const char* stale[] = {"~TVR1.TMP", "~TVR01A3.TMP", "~tvrbeef.tmp"};
-    const char* kept[] = {"~TVR.TMP", "~TVR12345.TMP", "~TVRXYZ1.TMP", "lh1.tmp", "keep.tmp", "~TVR01A3.TXT", "TVR0001.TMP"};
-    for (const char* name : stale) WriteBytes(dir / name, "old");
-    for (const char* name : kept) WriteBytes(dir / name, "keep");
+    const char* kept[] = {"~TVR.TMP", "~TVR12345.TMP", "~TVRXYZ1.TMP", "lh1.tmp",
+                          "keep.tmp", "~TVR01A3.TXT",  "TVR0001.TMP"};
+    for (const char* name : stale)
+        WriteBytes(dir / name, "old");
+    for (const char* name : kept)
+        WriteBytes(dir / name, "keep");
     RemoveStaleWorkFiles(dir.path());
-    for (const char* name : stale) EXPECT_FALSE(PathExists(dir / name)) << name;
-    for (const char* name : kept) EXPECT_TRUE(PathExists(dir / name)) << name;
+    for (const char* name : stale)
+        EXPECT_FALSE(PathExists(dir / name)) << name;
+    for (const char* name : kept)
+        EXPECT_TRUE(PathExists(dir / name)) << name;
 }
 
 TEST(SafeWrite, SingleFileCopyKeepsTheSourceTimeAndClearsAttributes)
@@ -77,7 +82,8 @@ TEST(SafeWrite, SingleFileCopyKeepsTheSourceTimeAndClearsAttributes)
     WriteBytes(dir / "dst.txt", "old");
     FILETIME stamp{0x2E6E2D7Eu, 0x01C08D96u};
     {
-        UniqueFile h(CreateFileA((dir / "src.txt").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        UniqueFile h(
+            CreateFileA((dir / "src.txt").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         SetFileTime(h.get(), nullptr, nullptr, &stamp);
     }
     SetFileAttributesA((dir / "src.txt").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
@@ -101,7 +107,8 @@ protected:
         if (mount) {
             folder = "Z:" + std::string(mount) + "/";
             for (char& c : folder)
-                if (c == '/') c = '\\';
+                if (c == '/')
+                    c = '\\';
         }
         if (!mount || !GetDiskFreeSpaceExA(folder.c_str(), nullptr, &total, nullptr) || total.QuadPart > 4u << 20)
             GTEST_SKIP() << "needs the small disk that tests/unit/small-disk.sh mounts as root";
@@ -117,13 +124,13 @@ protected:
     // Writes a filler file until not one more byte fits.
     void Fill()
     {
-        UniqueFile filler(CreateFileA((folder + "filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        UniqueFile filler(
+            CreateFileA((folder + "filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         ASSERT_TRUE(filler);
         std::string block(65536, 'f');
         for (DWORD size = 65536; size > 0; size /= 2) {
             DWORD done = 0;
-            while (WriteFile(filler.get(), block.data(), size, &done, nullptr) && done == size) {
-            }
+            while (WriteFile(filler.get(), block.data(), size, &done, nullptr) && done == size) {}
         }
     }
     std::string folder;
@@ -133,7 +140,8 @@ TEST_F(SafeWriteSmallDisk, StampOnAFullDiskLeavesTheSettingsFileWhole)
 {
     WriteBytes(folder + "corvik1.ini", kSettings);
     Fill();
-    EXPECT_FALSE(StampProfileFile(folder + "corvik1.ini", {{"SYSTEM", "GENGOU", "令和"}, {"SYSTEM", "TITLE", std::string(3000, 'T')}}));
+    EXPECT_FALSE(StampProfileFile(folder + "corvik1.ini",
+                                  {{"SYSTEM", "GENGOU", "令和"}, {"SYSTEM", "TITLE", std::string(3000, 'T')}}));
     EXPECT_EQ(kSettings, ReadBytes(folder + "corvik1.ini"));
     EXPECT_TRUE(WorkFilesIn(folder).empty());
 }
@@ -149,4 +157,4 @@ TEST_F(SafeWriteSmallDisk, CopyOnAFullDiskLeavesTheOldFileWhole)
     EXPECT_TRUE(WorkFilesIn(folder).empty());
 }
 
-}  // namespace
+}   // namespace

@@ -34,8 +34,8 @@ protected:
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
         wc.lpszClassName = "StatusWindowTestOwner";
         RegisterClassA(&wc);
-        frame_ = CreateWindowExA(0, wc.lpszClassName, "frame", WS_POPUP | WS_CAPTION | WS_VISIBLE, 120, 90, 640,
-                                 420, nullptr, nullptr, wc.hInstance, nullptr);
+        frame_ = CreateWindowExA(0, wc.lpszClassName, "frame", WS_POPUP | WS_CAPTION | WS_VISIBLE, 120, 90, 640, 420,
+                                 nullptr, nullptr, wc.hInstance, nullptr);
         ASSERT_NE(nullptr, frame_);
         view_ = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 600, 380, frame_, nullptr,
                                 wc.hInstance, nullptr);
@@ -49,8 +49,7 @@ protected:
         if (frame_)
             DestroyWindow(frame_);
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
     }
 
     HWND frame_ = nullptr;
@@ -252,4 +251,4 @@ TEST_F(StatusWindowTest, HideAndTheDestructorDestroyTheWindow)
     EXPECT_EQ(nullptr, status.Handle());
 }
 
-}  // namespace
+}   // namespace

@@ -29,10 +29,10 @@ TEST_F(TargetCheckTest, FolderFormsAndCompletion)
     } cases[] = {
         {sys + "\\", "corvik1.ini", 1, sys + "\\"},
         {sys, "corvik1.ini", 1, sys + "\\"},
-        {sys, "CORVIK1.INI", 1, sys + "\\"},                    // names compare without case
-        {sys, "dremola1.ini", 0, sys + "\\:\\"},                // folder there, file missing
+        {sys, "CORVIK1.INI", 1, sys + "\\"},       // names compare without case
+        {sys, "dremola1.ini", 0, sys + "\\:\\"},   // folder there, file missing
         {root / "EMPTY\\", "corvik1.ini", 0, root / "EMPTY\\\\:\\"},
-        {root / "NOSUCH", "corvik1.ini", 0, root / "NOSUCH:\\"},  // folder missing
+        {root / "NOSUCH", "corvik1.ini", 0, root / "NOSUCH:\\"},   // folder missing
         {root / "NOSUCH\\", "corvik1.ini", 0, root / "NOSUCH\\:\\"},
         {"", "corvik1.ini", 0, ":\\"},
     };
@@ -72,11 +72,9 @@ TEST_F(TargetCheckTest, DremolaSystemsByMaker)
         const char* content;
         int kind;
     } cases[] = {
-        {"dremola1.ini", "[SYSTEM]\r\nMAKER=1\r\n", 0},
-        {"DREMOLA1.INI", "[SYSTEM]\r\nMAKER= 1x\r\n", 0},
-        {"Dremola1.ini", "[SYSTEM]\r\nTITLE=x\r\n", 0},          // no MAKER reads as 1
-        {"dremola1.ini", "[SYSTEM]\r\nMAKER=2\r\n", 99},
-        {"dremola1.ini", "[SYSTEM]\r\nMAKER=メーカー\r\n", 99},
+        {"dremola1.ini", "[SYSTEM]\r\nMAKER=1\r\n", 0},  {"DREMOLA1.INI", "[SYSTEM]\r\nMAKER= 1x\r\n", 0},
+        {"Dremola1.ini", "[SYSTEM]\r\nTITLE=x\r\n", 0},   // no MAKER reads as 1
+        {"dremola1.ini", "[SYSTEM]\r\nMAKER=2\r\n", 99}, {"dremola1.ini", "[SYSTEM]\r\nMAKER=メーカー\r\n", 99},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.content);
@@ -95,7 +93,7 @@ TEST_F(TargetCheckTest, KindIsTheFirstKeywordFoundInTheTitle)
         int kind;
     } cases[] = {
         {"建築設備積算 KW1表 8.0S", 1},
-        {"KW4表 and KW2表", 2},                 // list order, not position in the title
+        {"KW4表 and KW2表", 2},   // list order, not position in the title
         {"ends with KW15表", 15},
         {"nothing here", -1},
         {std::string(300, 'x') + "KW7表", 7},   // a long title is read whole
@@ -112,7 +110,7 @@ TEST_F(TargetCheckTest, EmptyKeywordAndMissingTitle)
 {
     view.TitleKeywords[0] = "ONE";
     view.TitleKeywords[1] = "TWO";
-    view.TitleKeywords[2] = "";          // plan line 30 empty: matches every title
+    view.TitleKeywords[2] = "";   // plan line 30 empty: matches every title
     view.TitleKeywords[3] = "FOUR";
     WriteBytes(root / "corvik1.ini", "[SYSTEM]\r\nTITLE=FOUR\r\n");
     EXPECT_EQ(3, view.IdentifySystemKind(root.path(), "corvik1.ini"));
@@ -135,4 +133,4 @@ TEST_F(TargetCheckTest, KeywordMatchesWholeCharactersOnly)
     EXPECT_EQ(2, view.IdentifySystemKind(root.path(), "tessun1.ini"));
 }
 
-}  // namespace
+}   // namespace

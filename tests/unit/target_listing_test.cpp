@@ -35,7 +35,7 @@ TEST(ListSubfolders, FoldersOnlyWithParentFirst)
         MakeFolder(root / name);
     SetFileAttributesA((root / "hid").c_str(), FILE_ATTRIBUTE_HIDDEN);
     SetFileAttributesA((root / "sys").c_str(), FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN);
-    MakeFolder(root / "sub\\inner");  // not listed: one level only
+    MakeFolder(root / "sub\\inner");   // not listed: one level only
 
     // A name longer than the ANSI path functions allow under this folder; 255 bytes is the
     // longest name this file system keeps.
@@ -73,8 +73,8 @@ TEST(ListSubfolders, NothingButTheParent)
     MakeFolder(root / "files");
     WriteBytes(root / "files\\a.txt", "x");
     MakeFolder(root / "empty");
-    for (const std::string& pattern : {root / "files\\*.*", root / "empty\\*.*",
-                                       root / "gone\\*.*", root / "*.none", std::string("Q:\\*.*")}) {
+    for (const std::string& pattern :
+         {root / "files\\*.*", root / "empty\\*.*", root / "gone\\*.*", root / "*.none", std::string("Q:\\*.*")}) {
         SCOPED_TRACE(pattern);
         EXPECT_EQ(std::vector<std::string>{".."}, ListSubfolders(pattern));
     }
@@ -94,4 +94,4 @@ TEST(ListSubfolders, MoreThanAThousandFolders)
     EXPECT_EQ(Sorted(expected), Sorted(names));
 }
 
-}  // namespace
+}   // namespace

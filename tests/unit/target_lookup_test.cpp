@@ -24,14 +24,14 @@ TEST(FolderFromUninstallString, Cases)
         {"C:\\WIN\\REMOVE.EXE /x", 0, "C:\\WIN\\REMOVE.EXE /x"},
         {"C:\\WIN\\REMOVE.EXE -FD:\\EST\\REMOVE.LOG", 0, "C:\\WIN\\REMOVE.EXE -FD:\\EST\\REMOVE.LOG"},
         {"", 0, ""},
-        {"-fD:\\EST\\REMOVE.LOG", 0, "-fD:\\EST\\REMOVE.LOG"},             // the switch needs its blank
-        {"C:\\WIN\\REMOVE.EXE -fD:\\A\\X.LOG -fE:\\B\\Y.LOG", 1, "D:\\A\\"},  // the first switch counts
-        {"C:\\WIN\\REMOVE.EXE -f D:\\EST\\REMOVE.LOG", 1, " D:\\EST\\"},      // blank kept, no drive part
+        {"-fD:\\EST\\REMOVE.LOG", 0, "-fD:\\EST\\REMOVE.LOG"},                 // the switch needs its blank
+        {"C:\\WIN\\REMOVE.EXE -fD:\\A\\X.LOG -fE:\\B\\Y.LOG", 1, "D:\\A\\"},   // the first switch counts
+        {"C:\\WIN\\REMOVE.EXE -f D:\\EST\\REMOVE.LOG", 1, " D:\\EST\\"},       // blank kept, no drive part
         // A quoted path is taken without its quotes.
         {"C:\\WIN\\REMOVE.EXE -f\"D:\\EST\\REMOVE.LOG\"", 1, "D:\\EST\\"},
         {"C:\\WIN\\REMOVE.EXE -f\"D:\\MY EST\\表\\REMOVE.LOG\" -y", 1, "D:\\MY EST\\表\\"},
-        {"C:\\WIN\\REMOVE.EXE -fD:\\MY EST\\REMOVE.LOG", 1, "D:\\MY EST\\"},  // a blank alone does not cut
-        {"C:\\WIN\\REMOVE.EXE -fD:\\A -B\\REMOVE.LOG", 1, "D:\\"},            // cut at " -"
+        {"C:\\WIN\\REMOVE.EXE -fD:\\MY EST\\REMOVE.LOG", 1, "D:\\MY EST\\"},   // a blank alone does not cut
+        {"C:\\WIN\\REMOVE.EXE -fD:\\A -B\\REMOVE.LOG", 1, "D:\\"},             // cut at " -"
         {"C:\\WIN\\REMOVE.EXE -fREMOVE.LOG", 1, ""},
         {"C:\\WIN\\REMOVE.EXE -f", 1, ""},
         {"C:\\WIN\\REMOVE.EXE -fD:REMOVE.LOG", 1, "D:"},
@@ -60,8 +60,7 @@ class InstalledFolderTest : public ::testing::Test {
 protected:
     // A registration name of this test run; with value == nullptr the key has no "UninstallString".
     // With a security descriptor (SDDL) the key then gets those access rights only.
-    std::string Register(const std::string& base, const char* value, REGSAM view = 0,
-                         const char* sddl = nullptr)
+    std::string Register(const std::string& base, const char* value, REGSAM view = 0, const char* sddl = nullptr)
     {
         std::string name = base + "-tovrin-" + std::to_string(GetCurrentProcessId());
         HKEY key;
@@ -69,12 +68,11 @@ protected:
                   RegCreateKeyExA(HKEY_LOCAL_MACHINE, (kUninstallKey + name).c_str(), 0, nullptr, 0,
                                   KEY_WRITE | WRITE_DAC | view, nullptr, &key, nullptr));
         if (value)
-            RegSetValueExA(key, "UninstallString", 0, REG_SZ,
-                           reinterpret_cast<const BYTE*>(value), DWORD(strlen(value) + 1));
+            RegSetValueExA(key, "UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                           DWORD(strlen(value) + 1));
         if (sddl) {
             PSECURITY_DESCRIPTOR sd = nullptr;
-            EXPECT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1,
-                                                                             &sd, nullptr));
+            EXPECT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &sd, nullptr));
             EXPECT_EQ(ERROR_SUCCESS, RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd));
             LocalFree(sd);
         }
@@ -87,8 +85,7 @@ protected:
     {
         for (auto& [name, view] : created_) {
             HKEY parent;
-            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_WRITE | view, &parent) ==
-                ERROR_SUCCESS) {
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_WRITE | view, &parent) == ERROR_SUCCESS) {
                 RegDeleteKeyA(parent, name.c_str());
                 RegCloseKey(parent);
             }
@@ -120,7 +117,7 @@ TEST_F(InstalledFolderTest, ProposalFromTheRegistration)
         {"C:\\WIN\\REMOVE.EXE -fD:\\REMOVE.LOG", 1, "D:"},
         {"C:\\WIN\\REMOVE.EXE /x", 0, "C:\\PLAN16"},
         {"C:\\WIN\\REMOVE.EXE -fREMOVE.LOG", 1, ""},
-        {"C:\\WIN\\REMOVE.EXE -fD:/EST/REMOVE.LOG", 1, "D:/EST/"},  // only a backslash is removed
+        {"C:\\WIN\\REMOVE.EXE -fD:/EST/REMOVE.LOG", 1, "D:/EST/"},   // only a backslash is removed
         {"C:\\建築\\表示能\\REMOVE.EXE -fC:\\建築\\表示能\\REMOVE.LOG", 1, "C:\\建築\\表示能"},
         {"C:\\WIN\\REMOVE.EXE -fD:\\表\\REMOVE.LOG", 1, "D:\\表"},
     };
@@ -146,12 +143,10 @@ TEST_F(InstalledFolderTest, WhichNameIsTaken)
     std::string noSwitch = Register("NoSwitch", "C:\\WIN\\REMOVE.EXE /x");
     std::string japanese = Register("建築設備積算", "C:\\WIN\\REMOVE.EXE -fC:\\ソフト\\REMOVE.LOG");
     // Present only in the registry view of 64-bit programs: not the system's registration.
-    std::string only64 = Register("Only64", "C:\\WIN\\REMOVE.EXE -fF:\\X64\\REMOVE.LOG",
-                                  KEY_WOW64_64KEY);
+    std::string only64 = Register("Only64", "C:\\WIN\\REMOVE.EXE -fF:\\X64\\REMOVE.LOG", KEY_WOW64_64KEY);
     // Everybody may read and delete this key, nobody may change it: as HKLM is for a user
     // without administrator rights.
-    std::string readOnly = Register("ReadOnly", "C:\\WIN\\REMOVE.EXE -fG:\\RO\\REMOVE.LOG", 0,
-                                    "D:P(A;;KRSD;;;WD)");
+    std::string readOnly = Register("ReadOnly", "C:\\WIN\\REMOVE.EXE -fG:\\RO\\REMOVE.LOG", 0, "D:P(A;;KRSD;;;WD)");
     std::string missing = "Missing-tovrin-" + std::to_string(GetCurrentProcessId());
 
     EXPECT_EQ("D:\\GOOD", Lookup({good, other}, 1));
@@ -172,4 +167,4 @@ TEST_F(InstalledFolderTest, WhichNameIsTaken)
     EXPECT_EQ("C:\\PLAN16", Lookup({noSwitch, good}, 0));
 }
 
-}  // namespace
+}   // namespace

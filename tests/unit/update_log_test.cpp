@@ -21,8 +21,7 @@ std::string Now()
     SYSTEMTIME t;
     GetLocalTime(&t);
     char s[32];
-    snprintf(s, sizeof s, "%04u-%02u-%02u %02u:%02u:%02u ", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-             t.wSecond);
+    snprintf(s, sizeof s, "%04u-%02u-%02u %02u:%02u:%02u ", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
     return s;
 }
 
@@ -161,8 +160,8 @@ TEST(UpdateLogTest, AnEventOfSeveralLinesStaysOneLine)
         {"a\r\n\r\nb", "a / b"},
         {"末尾に改行\r\n", "末尾に改行"},
         {"\r\n先頭", " / 先頭"},
-        {"表\r\n能", "表 / 能"},              // trail bytes 0x5C around the break
-        {"\x83\r\nx", "\x83 / x"},            // a lead byte without its trail byte
+        {"表\r\n能", "表 / 能"},     // trail bytes 0x5C around the break
+        {"\x83\r\nx", "\x83 / x"},   // a lead byte without its trail byte
         {"ソフト\\表\nｱｯﾌﾟ", "ソフト\\表 / ｱｯﾌﾟ"},
     };
     for (const Case& c : cases) {
@@ -178,8 +177,8 @@ TEST(UpdateLogTest, ALogBeyondItsLimitLosesItsOldestRunsWhole)
 {
     struct Case {
         const char* name;
-        std::string before;          // the old runs before the log is full: dropped
-        std::string kept;            // the newer runs: kept byte for byte
+        std::string before;   // the old runs before the log is full: dropped
+        std::string kept;     // the newer runs: kept byte for byte
         size_t limit;
     };
     const std::string run3 = OldRun("run3", 1000), run4 = OldRun("run4", 1000), run5 = OldRun("run5", 1000);
@@ -229,8 +228,8 @@ TEST(UpdateLogTest, ALogThatCannotBeTrimmedIsAppendedToAsItIs)
     WriteBytes(temp / "TOVRIN.LOG", old);
     {
         // Open for reading by another program, not for deleting: the log cannot be replaced.
-        UniqueFile reader(CreateFileA((temp / "TOVRIN.LOG").c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+        UniqueFile reader(CreateFileA((temp / "TOVRIN.LOG").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(reader);
         UpdateLog log(1000, temp.path());
         log.BeginRun("new");
@@ -246,7 +245,7 @@ TEST(UpdateLogTest, ALogThatCannotBeWrittenIsSkippedSilently)
     struct Case {
         const char* name;
         bool folderExists;
-        std::function<void(const std::string& log)> block, release;
+        std::function<void(const std::string&log)> block, release;
     };
     UniqueFile holder;
     const Case cases[] = {
@@ -254,7 +253,8 @@ TEST(UpdateLogTest, ALogThatCannotBeWrittenIsSkippedSilently)
          [](const std::string& log) { MakeFolder(log.substr(0, log.size() - strlen("TOVRIN.LOG"))); }},
         {"held open without sharing", true,
          [&holder](const std::string& log) {
-             holder.reset(CreateFileA(log.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+             holder.reset(
+                 CreateFileA(log.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
              ASSERT_TRUE(holder);
          },
          [&holder](const std::string&) { holder.reset(); }},
@@ -279,4 +279,4 @@ TEST(UpdateLogTest, ALogThatCannotBeWrittenIsSkippedSilently)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -53,8 +53,8 @@ protected:
         WriteBytes(folder + "bmp\\LAYER2L.BMP", "BM");
         WriteBytes(folder + "cv2menu.ini", "");
         WriteBytes(folder + settingsName,
-                   "[SYSTEM]\r\nTITLE=建築設備積算 8.0S 表示 8.0S\r\nVERSION=1.00\r\n[DIR]\r\nMASTER=" +
-                       root.path() + "MST\\\r\n");
+                   "[SYSTEM]\r\nTITLE=建築設備積算 8.0S 表示 8.0S\r\nVERSION=1.00\r\n[DIR]\r\nMASTER=" + root.path() +
+                       "MST\\\r\n");
     }
 
     void AddEntry(int disk, int kind, const std::string& name, const std::string& dest)
@@ -114,8 +114,7 @@ const char* const kNotThisVersion = "エラー: このバージョンへの更�
 
 void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.what; }
 
-class UpdateRunRefusalTest : public UpdateRunTest, public ::testing::WithParamInterface<Refusal> {
-};
+class UpdateRunRefusalTest : public UpdateRunTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(UpdateRunRefusalTest, GoesBackToTheTargetPage)
 {
@@ -150,10 +149,10 @@ TEST_F(UpdateRunTest, NullSettingsNameIsPickedAfreshOnEveryRun)
         EXPECT_EQ(Seen{kSuccess}, user.Seen());
     }
     EXPECT_EQ("dremola1.ini", view.SettingsFileName);
-    EXPECT_EQ(0, view.SystemKind);              // MAKER missing reads as 1
+    EXPECT_EQ(0, view.SystemKind);   // MAKER missing reads as 1
     EXPECT_EQ("令和", Key(dremola + "dremola1.ini", "GENGOU"));
 
-    view.TargetFolder = sys;                    // a later run on a corvik1.ini system
+    view.TargetFolder = sys;   // a later run on a corvik1.ini system
     {
         MessageBoxUser user;
         EXPECT_EQ(RunResult::Completed, view.UpdateRun());
@@ -267,11 +266,13 @@ TEST_F(UpdateRunTest, HeldSettingsFileAsksTheUserToCloseTheSystem)
     AddEntry(1, 2, "NEW.TXT", "");
     const std::string settings = sys + "corvik1.ini";
     // The installed files check appended a second backslash (no formater.exe): the path shows it.
-    const std::string inUse = "確認: " + sys + "\\corvik1.iniが使用中です。建築設備積算システムを終了してから［再試行］を押してください。";
+    const std::string inUse =
+        "確認: " + sys + "\\corvik1.iniが使用中です。建築設備積算システムを終了してから［再試行］を押してください。";
     for (int answer : {IDCANCEL, IDRETRY}) {
         SCOPED_TRACE(answer);
         const auto before = Snapshot(sys);
-        UniqueFile held(CreateFileA(settings.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        UniqueFile held(
+            CreateFileA(settings.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held);
         MessageBoxUser user([&](const std::string&, const std::string& text) {
             if (text.find("使用中") != std::string::npos && answer == IDRETRY)
@@ -307,7 +308,8 @@ TEST_F(UpdateRunTest, StampThatFailsIsToldAndLeavesTheSettingsFileWhole)
     UniqueFile held;
     MessageBoxUser user([&](const std::string&, const std::string& text) {
         if (text.rfind("2 枚目", 0) == 0) {
-            held.reset(CreateFileA(settings.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+            held.reset(
+                CreateFileA(settings.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
             WriteBytes("A:\\" + file, "disk 2");
         }
         return IDOK;
@@ -317,7 +319,8 @@ TEST_F(UpdateRunTest, StampThatFailsIsToldAndLeavesTheSettingsFileWhole)
     DeleteFileA(("A:\\" + file).c_str());
     const Seen seen = user.Seen();
     ASSERT_EQ(3u, seen.size());
-    EXPECT_EQ("確認: 設定ファイル " + sys + "\\corvik1.ini に書き込めませんでした。", seen[1].substr(0, seen[1].find('\n')));
+    EXPECT_EQ("確認: 設定ファイル " + sys + "\\corvik1.ini に書き込めませんでした。",
+              seen[1].substr(0, seen[1].find('\n')));
     EXPECT_EQ(kIncomplete, seen[2]);
     EXPECT_EQ(old, ReadBytes(settings));
     EXPECT_EQ("disk 2", ReadBytes(sys + file));
@@ -366,10 +369,11 @@ TEST_F(UpdateRunTest, LogOfASuccessfulRunInTheSystemFolder)
     const auto run = LastRunOf(sys + "TOVRIN.LOG");
     ASSERT_FALSE(run.empty());
     EXPECT_EQ(0u, run.front().find(UpdateLog::kRunMarker));
-    ExpectInOrder(run, {"Tovrin", "媒体 " + medium, "新バージョン 9.1S", "インストール先 " + sys,
-                        "corvik1.ini  種類 1", "ディスク 1  種別 2  NEW.TXT", "成功",
-                        "設定 [SYSTEM] GENGOU （なし） → 令和", "TITLE 建築設備積算 8.0S 表示 8.0S → 建築設備積算 9.1S 表示 9.1S",
-                        "メッセージ 確認: システムは正常に更新されました。", "終了 成功"});
+    ExpectInOrder(run,
+                  {"Tovrin", "媒体 " + medium, "新バージョン 9.1S", "インストール先 " + sys, "corvik1.ini  種類 1",
+                   "ディスク 1  種別 2  NEW.TXT", "成功", "設定 [SYSTEM] GENGOU （なし） → 令和",
+                   "TITLE 建築設備積算 8.0S 表示 8.0S → 建築設備積算 9.1S 表示 9.1S",
+                   "メッセージ 確認: システムは正常に更新されました。", "終了 成功"});
 }
 
 TEST_F(UpdateRunTest, LogOfACancelAtADiskPromptAndOfAFailedArchive)
@@ -381,14 +385,14 @@ TEST_F(UpdateRunTest, LogOfACancelAtADiskPromptAndOfAFailedArchive)
     AddEntry(1, 2, file, "");
     AddEntry(2, 1, "MISSING", "");
     {
-        MessageBoxUser user([](const std::string&, const std::string& text) {
-            return text.rfind("2 枚目", 0) == 0 ? IDCANCEL : IDOK;
-        });
+        MessageBoxUser user(
+            [](const std::string&, const std::string& text) { return text.rfind("2 枚目", 0) == 0 ? IDCANCEL : IDOK; });
         EXPECT_EQ(RunResult::EndedPartly, view.UpdateRun());
     }
     ExpectInOrder(LastRunOf(sys + "TOVRIN.LOG"),
-                  {"ディスク 1  種別 2  " + file, "成功", "メッセージ 確認: 2 枚目", "メッセージ 確認: ｱｯﾌﾟﾃﾞｲﾄを取消しました。",
-                   "メッセージ 確認: 更新は完了していません。", "終了 中止（一部だけ更新されています）"});
+                  {"ディスク 1  種別 2  " + file, "成功", "メッセージ 確認: 2 枚目",
+                   "メッセージ 確認: ｱｯﾌﾟﾃﾞｲﾄを取消しました。", "メッセージ 確認: 更新は完了していません。",
+                   "終了 中止（一部だけ更新されています）"});
     DeleteFileA(("A:\\" + file).c_str());
 
     // An archive the library cannot read: its message is in the log with the entry's failure.
@@ -400,7 +404,8 @@ TEST_F(UpdateRunTest, LogOfACancelAtADiskPromptAndOfAFailedArchive)
         MessageBoxUser user;
         EXPECT_NE(RunResult::Completed, view.UpdateRun());
     }
-    ExpectInOrder(LastRunOf(sys + "TOVRIN.LOG"), {"メッセージ 確認: ", "BROKEN", "ディスク 1  種別 1  BROKEN", "失敗", "終了 中止"});
+    ExpectInOrder(LastRunOf(sys + "TOVRIN.LOG"),
+                  {"メッセージ 確認: ", "BROKEN", "ディスク 1  種別 1  BROKEN", "失敗", "終了 中止"});
 }
 
 TEST_F(UpdateRunTest, LogOfARefusalStaysInTheTemporaryFolder)
@@ -411,8 +416,8 @@ TEST_F(UpdateRunTest, LogOfARefusalStaysInTheTemporaryFolder)
     char temp[MAX_PATH + 1] = {};
     GetTempPathA(sizeof temp, temp);
     ExpectInOrder(LastRunOf(std::string(temp) + "TOVRIN.LOG"),
-                  {"インストール先 " + sys, "更新できないシステム", "メッセージ エラー: このバージョンへの更新はできません。",
-                   "終了 中止（フォルダを受け付けず"});
+                  {"インストール先 " + sys, "更新できないシステム",
+                   "メッセージ エラー: このバージョンへの更新はできません。", "終了 中止（フォルダを受け付けず"});
     EXPECT_FALSE(PathExists(sys + "TOVRIN.LOG"));
 }
 
@@ -425,7 +430,8 @@ protected:
         const char* mount = getenv("TOVRIN_SMALL_DISK");
         std::string folder = mount ? "Z:" + std::string(mount) + "\\" : "";
         for (char& c : folder)
-            if (c == '/') c = '\\';
+            if (c == '/')
+                c = '\\';
         ULARGE_INTEGER total{};
         if (!mount || !GetDiskFreeSpaceExA(folder.c_str(), nullptr, &total, nullptr) || total.QuadPart > 4u << 20)
             GTEST_SKIP() << "needs the small disk that tests/unit/small-disk.sh mounts as root";
@@ -453,7 +459,8 @@ TEST_F(UpdateRunSmallDisk, TooLittleFreeSpaceIsToldBeforeAnythingIsWritten)
     EXPECT_EQ(RunResult::EndedUntouched, view.UpdateRun());
     const Seen seen = user.Seen();
     ASSERT_EQ(1u, seen.size());
-    EXPECT_EQ(0u, seen[0].find("確認: インストール先のドライブの空き容量が足りません。\n必要な容量：3.0 MB\n空き容量："))
+    EXPECT_EQ(0u,
+              seen[0].find("確認: インストール先のドライブの空き容量が足りません。\n必要な容量：3.0 MB\n空き容量："))
         << seen[0];
     EXPECT_EQ(before, Snapshot(small));
 }
@@ -464,10 +471,10 @@ TEST(UpdateRunHelpers, ReplaceAllInPlace)
         std::string text, search, replacement, out;
     } cases[] = {
         {"V 8.0S and 8.0S", "8.0S", "9.0S", "V 9.0S and 9.0S"},
-        {"8.0S", "8.0S", "x8.0Sx", "x8.0Sx"},     // inserted text is not searched again
+        {"8.0S", "8.0S", "x8.0Sx", "x8.0Sx"},   // inserted text is not searched again
         {"8.0S8.0S", "8.0S", "", ""},
         {"none", "8.0S", "9", "none"},
-        {"ア", "A", "B", "ア"},                    // ア is 83 41: no match on a trail byte
+        {"ア", "A", "B", "ア"},   // ア is 83 41: no match on a trail byte
         {std::string(120, 'x') + "8.0S", "8.0S", "10.0SP", std::string(120, 'x') + "10.0SP"},
     };
     for (auto& c : cases) {
@@ -488,4 +495,4 @@ TEST(UpdateRunHelpers, DriveRootAndFileNames)
     EXPECT_EQ("表.TXT", FileNameOf("A:\\ソ\\表.TXT"));
 }
 
-}  // namespace
+}   // namespace

@@ -176,8 +176,7 @@ TEST_F(Unlha32, CommandLineVariantsOfArchiveAndDestination) {
 
 TEST_F(Unlha32, XKeepsFoldersInsideTheDestination) {
   ASSERT_EQ(0, run("x -mc \"" + kFixtures + "\\DATA6\" \"" + dest_ + "\""));
-  for (const char* f : kSourceFiles)
-    EXPECT_EQ(ReadBytes(kFixtures + "\\src\\" + f), ReadBytes(dest_ + "\\" + f)) << f;
+  for (const char* f : kSourceFiles) EXPECT_EQ(ReadBytes(kFixtures + "\\src\\" + f), ReadBytes(dest_ + "\\" + f)) << f;
 }
 
 TEST(Unlha32WorkFiles, NamePatternIsExact) {
@@ -196,7 +195,7 @@ TEST_F(Unlha32, StaleWorkFilesGoFromTheFoldersWrittenTo) {
   ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
   const std::string stale[] = {dest_ + "\\~TVR1234.TMP", dest_ + "\\~tvr0.tmp", sub + "\\~TVRABCD.TMP"};
   const std::string kept[] = {dest_ + "\\~TVR.TXT", dest_ + "\\~TVR.TMP", dest_ + "\\~TVR12345.TMP",
-                              dest_ + "\\lh1.tmp", dest_ + "\\keep.tmp", other + "\\~TVR1234.TMP"};
+                              dest_ + "\\lh1.tmp",  dest_ + "\\keep.tmp", other + "\\~TVR1234.TMP"};
   for (const std::string& f : stale) WriteBytes(f, "left by a killed run");
   for (const std::string& f : kept) WriteBytes(f, "not ours");
   ASSERT_EQ(0, run("x -mc \"" + kFixtures + "\\DATA6\" \"" + dest_ + "\"")) << message_;
@@ -245,10 +244,10 @@ TEST_F(Unlha32, RefusesUnsafeNamesBeforeWritingAnything) {
     std::string name;
     int level;
   } cases[] = {
-      {"x", "..\\evil.txt", 0},  {"x", "../evil.txt", 1},     {"x", "sub\\..\\..\\evil.txt", 0},
-      {"x", "ok\\..\\..\\evil.txt", 2}, {"e", "CON", 0},      {"x", "sub\\NUL.txt", 1},
-      {"e", "evil.txt:stream", 0}, {"x", "..", 0},           {"e", "a\\..", 0},
-      {"x", "ab\x83\\x.txt", 2},   {"x", "ab\x83\\", 2},          {"e", "x.txt\x83", 2},
+      {"x", "..\\evil.txt", 0},         {"x", "../evil.txt", 1}, {"x", "sub\\..\\..\\evil.txt", 0},
+      {"x", "ok\\..\\..\\evil.txt", 2}, {"e", "CON", 0},         {"x", "sub\\NUL.txt", 1},
+      {"e", "evil.txt:stream", 0},      {"x", "..", 0},          {"e", "a\\..", 0},
+      {"x", "ab\x83\\x.txt", 2},        {"x", "ab\x83\\", 2},    {"e", "x.txt\x83", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,9 +288,9 @@ TEST_F(Unlha32, BadCommandLinesFailWithAMessage) {
   // in a dialog, which nobody is here to answer.
   quiet_(1);
   const std::string arc = "\"" + kFixtures + "\\DATA1\" \"" + dest_ + "\"";
-  for (const std::string& line : {std::string(""), std::string("   "), "a -m " + arc, "l " + arc, "e -mz " + arc,
-                                  "e -m -q " + arc, std::string("e -m"), "e -mw " + arc, arc + " extra",
-                                  "e -m " + arc + " more"}) {
+  for (const std::string& line :
+       {std::string(""), std::string("   "), "a -m " + arc, "l " + arc, "e -mz " + arc, "e -m -q " + arc,
+        std::string("e -m"), "e -mw " + arc, arc + " extra", "e -m " + arc + " more"}) {
     SCOPED_TRACE(line);
     EXPECT_NE(0, run(line));
     EXPECT_FALSE(message_.empty());
@@ -338,7 +337,8 @@ TEST_F(Unlha32, MissingOrBrokenArchivesAreNamedInTheMessage) {
   for (const Case& c : cases) {
     for (const char* verb : {"e", "x"}) {
       SCOPED_TRACE(std::string(verb) + " " + c.name);
-      EXPECT_EQ(c.result, run(std::string(verb) + " -mcwC:\\windows \"" + root_ + "\\" + c.name + "\" \"" + dest_ + "\""));
+      EXPECT_EQ(c.result,
+                run(std::string(verb) + " -mcwC:\\windows \"" + root_ + "\\" + c.name + "\" \"" + dest_ + "\""));
       EXPECT_NE(std::string::npos, message_.find(c.name)) << message_;
       EXPECT_NE(std::string::npos, message_.find(c.says)) << message_;
       EXPECT_TRUE(list_folder(dest_).empty());
@@ -513,7 +513,8 @@ TEST_F(Unlha32, ProgressWindowWhileALargeArchiveIsExtracted) {
       }
     });
     char out[256] = {};
-    const std::string line = std::string("e ") + c.switches + " \"" + kFixtures + "\\" + archive + "\" \"" + dest + "\"";
+    const std::string line =
+        std::string("e ") + c.switches + " \"" + kFixtures + "\\" + archive + "\" \"" + dest + "\"";
     const int result = command_(given, line.c_str(), out, sizeof out);
     const bool gone = !seen.window || !IsWindow(seen.window);
     done = true;

@@ -13,17 +13,28 @@ namespace {
 const char* ErrorText(lha::Error e)
 {
     switch (e) {
-    case lha::Error::None: return "問題なし";
-    case lha::Error::Io: return "読み込めません";
-    case lha::Error::NotArchive: return "LHA 書庫ではありません";
-    case lha::Error::Truncated: return "途中で切れています";
-    case lha::Error::HeaderChecksum: return "ヘッダのチェックサムが合いません";
-    case lha::Error::HeaderCrc: return "ヘッダの CRC が合いません";
-    case lha::Error::BadHeader: return "ヘッダが壊れています";
-    case lha::Error::UnsupportedMethod: return "圧縮法に対応していません";
-    case lha::Error::BadData: return "圧縮データが壊れています";
-    case lha::Error::DataCrc: return "CRC が合いません (データが壊れています)";
-    case lha::Error::Write: return "書き込めません";
+    case lha::Error::None:
+        return "問題なし";
+    case lha::Error::Io:
+        return "読み込めません";
+    case lha::Error::NotArchive:
+        return "LHA 書庫ではありません";
+    case lha::Error::Truncated:
+        return "途中で切れています";
+    case lha::Error::HeaderChecksum:
+        return "ヘッダのチェックサムが合いません";
+    case lha::Error::HeaderCrc:
+        return "ヘッダの CRC が合いません";
+    case lha::Error::BadHeader:
+        return "ヘッダが壊れています";
+    case lha::Error::UnsupportedMethod:
+        return "圧縮法に対応していません";
+    case lha::Error::BadData:
+        return "圧縮データが壊れています";
+    case lha::Error::DataCrc:
+        return "CRC が合いません (データが壊れています)";
+    case lha::Error::Write:
+        return "書き込めません";
     }
     return "不明なエラー";
 }
@@ -31,12 +42,18 @@ const char* ErrorText(lha::Error e)
 const char* NameProblemText(lha::NameProblem p)
 {
     switch (p) {
-    case lha::NameProblem::None: return "";
-    case lha::NameProblem::Empty: return "名前が空です";
-    case lha::NameProblem::ParentReference: return "\"..\" を含みます";
-    case lha::NameProblem::DeviceName: return "デバイス名 (CON, NUL など) です";
-    case lha::NameProblem::BadCharacter: return "ファイル名に使えない文字を含みます";
-    case lha::NameProblem::TrailingDotOrSpace: return "末尾が . か空白です";
+    case lha::NameProblem::None:
+        return "";
+    case lha::NameProblem::Empty:
+        return "名前が空です";
+    case lha::NameProblem::ParentReference:
+        return "\"..\" を含みます";
+    case lha::NameProblem::DeviceName:
+        return "デバイス名 (CON, NUL など) です";
+    case lha::NameProblem::BadCharacter:
+        return "ファイル名に使えない文字を含みます";
+    case lha::NameProblem::TrailingDotOrSpace:
+        return "末尾が . か空白です";
     }
     return "";
 }
@@ -49,7 +66,8 @@ bool HasQuestionMark(const std::string& sjis)
     return false;
 }
 
-ArchiveContents CheckOne(Report& report, const std::string& where, const std::string& shownName, const std::string& bytes)
+ArchiveContents CheckOne(Report& report, const std::string& where, const std::string& shownName,
+                         const std::string& bytes)
 {
     ArchiveContents contents;
     contents.sound = true;
@@ -67,8 +85,10 @@ ArchiveContents CheckOne(Report& report, const std::string& where, const std::st
         const size_t slash = e.path.rfind('/');
         const std::string name = slash == std::string::npos ? e.path : e.path.substr(slash + 1);
         if (HasQuestionMark(name)) {
-            report.Error(where, prefix + "メンバ名 " + member +
-                                    " に ? があります。日本語の名前が壊れています。jlha は日本語ロケールで実行してください (LANG=ja_JP.UTF-8 lha a ...)");
+            report.Error(where,
+                         prefix + "メンバ名 " + member +
+                             " に ? があります。日本語の名前が壊れています。jlha は日本語ロケールで実行してください "
+                             "(LANG=ja_JP.UTF-8 lha a ...)");
             contents.sound = false;
         } else if (lha::NameProblem p = lha::check_component(name); p != lha::NameProblem::None) {
             report.Error(where, prefix + "メンバ名 " + member + " は展開できません: " + NameProblemText(p));
@@ -86,8 +106,9 @@ ArchiveContents CheckOne(Report& report, const std::string& where, const std::st
             contents.sound = false;
         }
         if (!names.insert(UpperAscii(name)).second)
-            report.Warning(where, prefix + "ファイル名 " + Shown(name) +
-                                      " が 2 つ以上あります。フォルダなしで展開されるので、後のものだけが残ります");
+            report.Warning(where,
+                           prefix + "ファイル名 " + Shown(name) +
+                               " が 2 つ以上あります。フォルダなしで展開されるので、後のものだけが残ります");
         contents.members.push_back({name, e.original_size});
     }
     if (archive.error() != lha::Error::None) {
@@ -100,7 +121,7 @@ ArchiveContents CheckOne(Report& report, const std::string& where, const std::st
         report.Warning(where, prefix + "ヘッダレベル 3 の書庫です。古い書庫ソフトでは読めません");
     return contents;
 }
-}  // namespace
+}   // namespace
 
 void CheckArchives(CheckState& s)
 {
@@ -132,4 +153,4 @@ void CheckArchives(CheckState& s)
     }
 }
 
-}  // namespace check
+}   // namespace check

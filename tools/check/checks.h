@@ -13,13 +13,13 @@ namespace check {
 
 // A member the archive library would write: `e` extracts without folders.
 struct ArchiveMember {
-    std::string name;        // Shift-JIS, the file name only
+    std::string name;   // Shift-JIS, the file name only
     uint64_t size = 0;
 };
 
 struct ArchiveContents {
-    bool sound = false;                  // every member can be extracted
-    std::vector<ArchiveMember> members;  // in archive order
+    bool sound = false;                   // every member can be extracted
+    std::vector<ArchiveMember> members;   // in archive order
 };
 
 struct CheckState {
@@ -30,7 +30,7 @@ struct CheckState {
     bool planFound = false;
     Report report;
     std::map<std::string, ArchiveContents> archives;   // by full path on the medium
-    std::vector<std::string> summary;                   // lines after the findings (disk use)
+    std::vector<std::string> summary;                  // lines after the findings (disk use)
 };
 
 // The plan's text and header lines, and its entry lines.
@@ -56,4 +56,4 @@ std::string EntryFileName(const PlanEntry& e);
 // `lines`, refusals and doubts to the report.
 void DryRun(CheckState& s, const std::string& target, std::vector<std::string>& lines);
 
-}  // namespace check
+}   // namespace check

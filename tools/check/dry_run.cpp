@@ -30,8 +30,7 @@ class DryRunner {
 public:
     DryRunner(CheckState& s, const std::string& target, std::vector<std::string>& lines)
         : s_(s), plan_(s.reading.Plan), target_(target), lines_(lines)
-    {
-    }
+    {}
 
     void Run()
     {
@@ -49,7 +48,8 @@ public:
             return;
         lines_.push_back("  設定ファイル " + Shown(settingsName_) + "、" + kindText_);
         // The update log goes into the system's folder once the system is identified.
-        lines_.push_back(std::string("  記録 TOVRIN.LOG (更新ログ") + (FindFile(target_, "TOVRIN.LOG") ? "に追記)" : "を作成)"));
+        lines_.push_back(std::string("  記録 TOVRIN.LOG (更新ログ") +
+                         (FindFile(target_, "TOVRIN.LOG") ? "に追記)" : "を作成)"));
         for (const PlanEntry& e : plan_.Entries)
             if (!Install(e))
                 return;
@@ -112,7 +112,7 @@ private:
             if (FindWhole(title, plan_.TitleKeywords[k - 1]) != std::string::npos) {
                 kind_ = k;
                 kindText_ = "システムの種類 " + std::to_string(k) + " (TITLE「" + Shown(title) + "」に " +
-                            std::to_string(27 + k) + " 行目のキーワード「" + Shown(plan_.TitleKeywords[k - 1]) + "」)";
+                    std::to_string(27 + k) + " 行目のキーワード「" + Shown(plan_.TitleKeywords[k - 1]) + "」)";
                 return true;
             }
         }
@@ -131,8 +131,9 @@ private:
             if (madeFolders_.count(UpperAscii(key)) || Exists(key))
                 continue;
             if (!all && i + 1 < folder.size()) {
-                s_.report.Error(Report::Line(line), "インストール先に " + ShownPath(at) +
-                                                        " がないため、展開先のフォルダを作れず、コピーが失敗します");
+                s_.report.Error(Report::Line(line),
+                                "インストール先に " + ShownPath(at) +
+                                    " がないため、展開先のフォルダを作れず、コピーが失敗します");
                 return false;
             }
             madeFolders_.insert(UpperAscii(key));
@@ -188,7 +189,9 @@ private:
         }
         std::string path;
         if (!FindFile(s_.medium.FolderOf(e.Disk), name + ".lzh", nullptr, &path)) {
-            s_.report.Error(Report::Line(e.Line), "この種類のシステムには " + Shown(name) + ".lzh が要りますが、媒体にないため更新はここで止まります");
+            s_.report.Error(Report::Line(e.Line),
+                            "この種類のシステムには " + Shown(name) +
+                                ".lzh が要りますが、媒体にないため更新はここで止まります");
             return false;
         }
         const auto found = s_.archives.find(path);
@@ -233,12 +236,14 @@ private:
             return;
         }
         if (!EndsWithSeparator(masterDir))
-            s_.report.Warning("インストール先", "corvik1.ini の [DIR] MASTER「" + Shown(masterDir) +
-                                                   "」が \\ で終わっていないため、マスタのフォルダは " +
-                                                   Shown(masterDir) + "1\\ と " + Shown(masterDir) + "21\\ になります");
+            s_.report.Warning("インストール先",
+                              "corvik1.ini の [DIR] MASTER「" + Shown(masterDir) +
+                                  "」が \\ で終わっていないため、マスタのフォルダは " + Shown(masterDir) + "1\\ と " +
+                                  Shown(masterDir) + "21\\ になります");
         std::string base;
         if (!PlaceSystemPath(target_, masterDir, base)) {
-            s_.report.Warning("インストール先", "マスタのフォルダ " + Shown(masterDir) + " をこの環境では確かめられません");
+            s_.report.Warning("インストール先",
+                              "マスタのフォルダ " + Shown(masterDir) + " をこの環境では確かめられません");
             return;
         }
         for (const char* sub : {"1", "21"}) {
@@ -286,7 +291,7 @@ private:
     std::set<std::string> madeFolders_;
     std::map<std::string, uint64_t> written_;
 };
-}  // namespace
+}   // namespace
 
 void DryRun(CheckState& s, const std::string& target, std::vector<std::string>& lines)
 {
@@ -294,4 +299,4 @@ void DryRun(CheckState& s, const std::string& target, std::vector<std::string>& 
     DryRunner(s, target, lines).Run();
 }
 
-}  // namespace check
+}   // namespace check

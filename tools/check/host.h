@@ -10,10 +10,10 @@
 namespace check {
 
 struct FolderItem {
-    std::string name;      // in the file system's encoding
+    std::string name;   // in the file system's encoding
     uint64_t size = 0;
     bool folder = false;
-    int64_t modified = 0;  // seconds since 1970 (UTC)
+    int64_t modified = 0;   // seconds since 1970 (UTC)
 };
 
 // The separator between a folder and a name on this system.
@@ -54,4 +54,4 @@ void WriteLine(const std::string& text);
 // The command line's arguments in the file system's encoding.
 std::vector<std::string> Arguments(int argc, char** argv);
 
-}  // namespace check
+}   // namespace check

@@ -108,7 +108,7 @@ std::string Convert(const char* to, const char* from, const std::string& text, b
 
 // Code page 932 to UTF-8; an unconvertible byte becomes \xNN (escape) or '?' and the rest goes on.
 std::string FromCp932(const std::string& sjis, bool escape) { return Convert("UTF-8", "CP932", sjis, escape); }
-}  // namespace
+}   // namespace
 
 std::string Native(const std::string& sjis) { return FromCp932(sjis, false); }
 
@@ -153,4 +153,4 @@ void WriteLine(const std::string& text)
 
 std::vector<std::string> Arguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
 
-}  // namespace check
+}   // namespace check

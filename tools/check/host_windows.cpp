@@ -31,7 +31,7 @@ bool EndsWithSeparator(const std::string& s)
     }
     return last;
 }
-}  // namespace
+}   // namespace
 
 bool ListFolder(const std::string& folder, std::vector<FolderItem>& items)
 {
@@ -122,4 +122,4 @@ void WriteLine(const std::string& text)
 
 std::vector<std::string> Arguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
 
-}  // namespace check
+}   // namespace check

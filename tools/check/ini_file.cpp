@@ -12,7 +12,7 @@ std::string Trimmed(const std::string& s)
         return std::string();
     return s.substr(a, s.find_last_not_of(" \t") - a + 1);
 }
-}  // namespace
+}   // namespace
 
 IniFile::IniFile(const std::string& bytes)
 {
@@ -22,7 +22,8 @@ IniFile::IniFile(const std::string& bytes)
         std::string line = Trimmed(raw.size() && raw.back() == '\r' ? raw.substr(0, raw.size() - 1) : raw);
         if (!line.empty() && line[0] == '[') {
             const size_t close = line.find(']');
-            section = UpperAsciiSjis(Trimmed(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+            section =
+                UpperAsciiSjis(Trimmed(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
             inSection = true;
             continue;
         }
@@ -53,4 +54,4 @@ std::string IniFile::Get(const std::string& section, const std::string& key, con
 
 bool IniFile::Has(const std::string& section, const std::string& key) const { return find(section, key) != nullptr; }
 
-}  // namespace check
+}   // namespace check

@@ -24,4 +24,4 @@ private:
     std::vector<Value> values_;
 };
 
-}  // namespace check
+}   // namespace check

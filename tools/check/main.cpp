@@ -25,7 +25,7 @@ int Usage(const std::string& why)
     WriteLine("終了コード: 0 エラーなし、1 エラーあり、2 検査できません");
     return 2;
 }
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -57,7 +57,8 @@ int main(int argc, char** argv)
         return Usage("インストール先のフォルダ " + target + " がありません");
 
     std::string planPath;
-    s.planFound = FindNative(s.medium.folders[0], "info.txt", nullptr, &planPath) && ReadWholeFile(planPath, s.planBytes);
+    s.planFound =
+        FindNative(s.medium.folders[0], "info.txt", nullptr, &planPath) && ReadWholeFile(planPath, s.planBytes);
     if (s.planFound) {
         s.reading = ParsePlan(s.planBytes);
     } else {
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
     for (const std::string& line : dryRun)
         WriteLine(line);
     const int errors = s.report.Count(Severity::Error);
-    WriteLine("エラー " + std::to_string(errors) + " 件、警告 " + std::to_string(s.report.Count(Severity::Warning)) + " 件");
+    WriteLine("エラー " + std::to_string(errors) + " 件、警告 " + std::to_string(s.report.Count(Severity::Warning)) +
+              " 件");
     return errors ? 1 : 0;
 }

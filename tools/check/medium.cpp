@@ -16,8 +16,8 @@ unsigned EntriesFor(const std::string& name)
     const size_t dot = name.rfind('.');
     const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
     const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    bool shortName = !base.empty() && base.size() <= 8 && ext.size() <= 3 && name != "." &&
-                     base.find('.') == std::string::npos;
+    bool shortName =
+        !base.empty() && base.size() <= 8 && ext.size() <= 3 && name != "." && base.find('.') == std::string::npos;
     for (char c : name)
         if ((c >= 'a' && c <= 'z') || c == ' ' || c == '+' || c == ',' || c == ';' || c == '=' || c == '[' ||
             c == ']' || static_cast<unsigned char>(c) >= 0x80)
@@ -53,7 +53,7 @@ void Measure(const std::string& folder, bool root, DiskUse& use)
     else
         use.clusters += ClustersFor(uint64_t(entries) * 32);
 }
-}  // namespace
+}   // namespace
 
 Capacity FloppyCapacity()
 {
@@ -153,4 +153,4 @@ DiskUse MeasureDisk(const std::string& folder)
     return use;
 }
 
-}  // namespace check
+}   // namespace check

@@ -45,4 +45,4 @@ bool FindNative(const std::string& folder, const std::string& name, FolderItem* 
 
 DiskUse MeasureDisk(const std::string& folder);
 
-}  // namespace check
+}   // namespace check

@@ -35,7 +35,7 @@ std::string OnDisk(const CheckState& s, int disk)
 {
     return s.medium.FolderMedium() ? std::string("媒体のフォルダ") : "ディスク " + std::to_string(disk);
 }
-}  // namespace
+}   // namespace
 
 void CheckMediumFiles(CheckState& s)
 {
@@ -71,8 +71,9 @@ void CheckMediumFiles(CheckState& s)
         const std::string folder = m.FolderOf(e.Disk);
         if (folder.empty()) {
             if (unnamedDisks.insert(e.Disk).second)
-                s.report.Error(where, "ディスク " + std::to_string(e.Disk) + " のフォルダが指定されていません (ディスクは " +
-                                          std::to_string(m.Disks()) + " 枚)");
+                s.report.Error(where,
+                               "ディスク " + std::to_string(e.Disk) + " のフォルダが指定されていません (ディスクは " +
+                                   std::to_string(m.Disks()) + " 枚)");
             continue;
         }
         if (!IsStartEntry(e)) {
@@ -99,14 +100,20 @@ void CheckMediumFiles(CheckState& s)
         if (present == 0)
             s.report.Error(where, OnDisk(s, e.Disk) + " に START 書庫が 1 つもありません (" + missing + ")");
         else if (!missing.empty())
-            s.report.Warning(where, OnDisk(s, e.Disk) + " に " + missing + " がありません。その種類のシステム" +
-                                        (keywordLines.empty() ? std::string() : " (" + Ranges(keywordLines) + " 行目のキーワード)") +
-                                        "では START の展開で更新が止まります。使わない種類なら、そのキーワードがどのタイトルにも現れないことを確かめてください");
+            s.report.Warning(
+                where,
+                OnDisk(s, e.Disk) + " に " + missing + " がありません。その種類のシステム" +
+                    (keywordLines.empty() ? std::string() : " (" + Ranges(keywordLines) + " 行目のキーワード)") +
+                    "では START "
+                    "の展開で更新が止まります。使わない種類なら、そのキーワードがどのタイトルにも現れないことを確かめて"
+                    "ください");
         // The disk prompt looks for the entry's name as written, before the kind is appended.
         want(e.Disk, EntryFileName(e));
         if (prompted && !FindFile(folder, EntryFileName(e)))
-            s.report.Error(where, "ディスク " + std::to_string(e.Disk) + " を求めるとき " + Shown(EntryFileName(e)) +
-                                      " を探すので、いつまでも先へ進めません。START の項目はディスク 1 に置くか、同じディスクの別の項目の後にしてください");
+            s.report.Error(where,
+                           "ディスク " + std::to_string(e.Disk) + " を求めるとき " + Shown(EntryFileName(e)) +
+                               " を探すので、いつまでも先へ進めません。START の項目はディスク 1 "
+                               "に置くか、同じディスクの別の項目の後にしてください");
     }
     if (!m.FolderMedium()) {
         int last = 0;
@@ -144,20 +151,24 @@ void CheckCapacity(CheckState& s)
         const Capacity& c = s.capacity;
         const long long left = static_cast<long long>(c.clusters) - static_cast<long long>(use.clusters);
         std::string line = name + ": " + Grouped(use.bytes) + " バイト、" + Grouped(use.clusters) + " / " +
-                           Grouped(c.clusters) + " クラスタ使用";
+            Grouped(c.clusters) + " クラスタ使用";
         if (left >= 0)
             line += "、残り " + Grouped(static_cast<unsigned long long>(left) * 512) + " バイト";
         if (c.rootEntries)
-            line += " (ルートディレクトリ " + std::to_string(use.rootEntries) + " / " + std::to_string(c.rootEntries) + " 項目)";
+            line += " (ルートディレクトリ " + std::to_string(use.rootEntries) + " / " + std::to_string(c.rootEntries) +
+                " 項目)";
         s.summary.push_back(line);
         if (left < 0)
-            s.report.Error(name, c.label + " に収まりません: " + Grouped(static_cast<unsigned long long>(-left) * 512) +
-                                     " バイト多すぎます (512 バイトのクラスタ " + Grouped(use.clusters) + " 個、入るのは " +
-                                     Grouped(c.clusters) + " 個)" + (d == 1 ? "。ディスク 1 は Tovrin.exe と UNLHA32.dll で大半が埋まります" : ""));
+            s.report.Error(name,
+                           c.label + " に収まりません: " + Grouped(static_cast<unsigned long long>(-left) * 512) +
+                               " バイト多すぎます (512 バイトのクラスタ " + Grouped(use.clusters) + " 個、入るのは " +
+                               Grouped(c.clusters) + " 個)" +
+                               (d == 1 ? "。ディスク 1 は Tovrin.exe と UNLHA32.dll で大半が埋まります" : ""));
         if (c.rootEntries && use.rootEntries > c.rootEntries)
-            s.report.Error(name, "ルートディレクトリの項目が " + std::to_string(use.rootEntries) + " あり、" +
-                                     std::to_string(c.rootEntries) + " を超えます");
+            s.report.Error(name,
+                           "ルートディレクトリの項目が " + std::to_string(use.rootEntries) + " あり、" +
+                               std::to_string(c.rootEntries) + " を超えます");
     }
 }
 
-}  // namespace check
+}   // namespace check

@@ -17,20 +17,30 @@ constexpr int kLargeFactor = 4;
 const char* VerdictText(BmpVerdict v)
 {
     switch (v) {
-    case BmpVerdict::Ok: return "";
-    case BmpVerdict::TooShort: return "ヘッダが途中で切れています";
-    case BmpVerdict::NotBmp: return "BMP ファイルではありません (先頭が BM ではありません)";
-    case BmpVerdict::UnsupportedHeader: return "この形式の情報ヘッダ (OS/2 形式など) は読めません。Windows 形式 (BMP3) で保存してください";
-    case BmpVerdict::BadSize: return "幅、高さか画像の大きさが正しくありません";
-    case BmpVerdict::BadBitCount: return "1 画素のビット数が正しくありません";
-    case BmpVerdict::UnsupportedCompression: return "この圧縮形式は読めません";
-    case BmpVerdict::ColourTableOutOfRange: return "カラーテーブルが正しくありません";
-    case BmpVerdict::DataBeyondFile: return "画像データがファイルの終わりを越えています (ファイルが切れています)";
-    case BmpVerdict::TooLarge: return "大きすぎます";
+    case BmpVerdict::Ok:
+        return "";
+    case BmpVerdict::TooShort:
+        return "ヘッダが途中で切れています";
+    case BmpVerdict::NotBmp:
+        return "BMP ファイルではありません (先頭が BM ではありません)";
+    case BmpVerdict::UnsupportedHeader:
+        return "この形式の情報ヘッダ (OS/2 形式など) は読めません。Windows 形式 (BMP3) で保存してください";
+    case BmpVerdict::BadSize:
+        return "幅、高さか画像の大きさが正しくありません";
+    case BmpVerdict::BadBitCount:
+        return "1 画素のビット数が正しくありません";
+    case BmpVerdict::UnsupportedCompression:
+        return "この圧縮形式は読めません";
+    case BmpVerdict::ColourTableOutOfRange:
+        return "カラーテーブルが正しくありません";
+    case BmpVerdict::DataBeyondFile:
+        return "画像データがファイルの終わりを越えています (ファイルが切れています)";
+    case BmpVerdict::TooLarge:
+        return "大きすぎます";
     }
     return "読めません";
 }
-}  // namespace
+}   // namespace
 
 void CheckPictures(CheckState& s)
 {
@@ -58,11 +68,12 @@ void CheckPictures(CheckState& s)
             continue;
         }
         if (i > 0 && (facts.width > kFrameWidth * kLargeFactor || facts.height > kFrameHeight * kLargeFactor))
-            s.report.Warning(where, "絵 " + Shown(name) + " は " + std::to_string(facts.width) + "×" +
-                                        std::to_string(facts.height) + " 画素で、約 " + std::to_string(kFrameWidth) + "×" +
-                                        std::to_string(kFrameHeight) +
-                                        " 画素の枠に縮めて表示されます。枠の大きさで作ればディスク 1 の容量を節約できます");
+            s.report.Warning(where,
+                             "絵 " + Shown(name) + " は " + std::to_string(facts.width) + "×" +
+                                 std::to_string(facts.height) + " 画素で、約 " + std::to_string(kFrameWidth) + "×" +
+                                 std::to_string(kFrameHeight) +
+                                 " 画素の枠に縮めて表示されます。枠の大きさで作ればディスク 1 の容量を節約できます");
     }
 }
 
-}  // namespace check
+}   // namespace check

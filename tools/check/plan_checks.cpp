@@ -28,7 +28,7 @@ bool AllDigits(std::string s)
 }
 
 bool IsDremola(const std::string& settings) { return UpperAscii(settings) == "DREMOLA1.INI"; }
-}  // namespace
+}   // namespace
 
 bool IsStartEntry(const PlanEntry& e) { return e.IsArchive() && FileTitleOf(e.Name) == "START"; }
 
@@ -60,7 +60,8 @@ void CheckPlanText(CheckState& s)
 {
     const std::string& bytes = s.planBytes;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        s.report.Error("info.txt", "UTF-8 (BOM 付き) で保存されています。Shift-JIS (コードページ 932) で保存し直してください");
+        s.report.Error("info.txt",
+                       "UTF-8 (BOM 付き) で保存されています。Shift-JIS (コードページ 932) で保存し直してください");
         return;
     }
     if (LooksLikeUtf8(bytes)) {
@@ -82,8 +83,9 @@ void CheckPlanHeader(CheckState& s)
     const PlanReading& r = s.reading;
     const UpdatePlan& plan = r.Plan;
     if (r.LinesInFile < kPlanHeaderLines)
-        s.report.Error("info.txt", "行が " + std::to_string(r.LinesInFile) +
-                                       " 行しかありません。1～42 行目は決まった見出し行で、書庫の行は 43 行目からです");
+        s.report.Error("info.txt",
+                       "行が " + std::to_string(r.LinesInFile) +
+                           " 行しかありません。1～42 行目は決まった見出し行で、書庫の行は 43 行目からです");
 
     // An entry line among the header lines: a header line is missing above it, and the lines below
     // are read one line too early.
@@ -91,30 +93,40 @@ void CheckPlanHeader(CheckState& s)
     for (int i = 0; i < headerEnd; ++i) {
         std::string f[4];
         if (SplitEntryLine(r.RawLines[i], f) && AllDigits(f[0]) && AllDigits(f[1])) {
-            s.report.Warning(Report::Line(i + 1),
-                             "書庫の行" + Quoted(r.RawLines[i]) + "のようですが見出し行 (1～42 行目) の中にあります。見出し行が足りないと書庫の行がキーワードなどとして読まれ、インストールされません");
+            s.report.Warning(
+                Report::Line(i + 1),
+                "書庫の行" + Quoted(r.RawLines[i]) +
+                    "のようですが見出し行 (1～42 行目) "
+                    "の中にあります。見出し行が足りないと書庫の行がキーワードなどとして読まれ、インストールされません");
             break;
         }
     }
 
     if (plan.UninstallNames[0].empty())
-        s.report.Warning(Report::Line(1), "アンインストール登録名が空です。ウィンドウのタイトルがなく、インストール先は 16 行目からしか提案されません");
+        s.report.Warning(Report::Line(1),
+                         "アンインストール登録名が空です。ウィンドウのタイトルがなく、インストール先は 16 "
+                         "行目からしか提案されません");
 
     const std::string& settings = plan.SettingsFileName;
     if (settings.empty())
-        s.report.Error(Report::Line(19), "設定ファイル名が空です。ファイル名 (corvik1.ini など) か NULL を書いてください");
+        s.report.Error(Report::Line(19),
+                       "設定ファイル名が空です。ファイル名 (corvik1.ini など) か NULL を書いてください");
     else if (settings != "NULL" && UpperAscii(settings) == "NULL")
-        s.report.Error(Report::Line(19), Quoted(settings) + "は NULL と見なされず、その名前の設定ファイルが探されます。大文字で NULL と書いてください");
+        s.report.Error(Report::Line(19),
+                       Quoted(settings) +
+                           "は NULL と見なされず、その名前の設定ファイルが探されます。大文字で NULL と書いてください");
 
     const int masterFlag = atoi(plan.MasterAdjustFlag.c_str());
     if (masterFlag == 1 && settings != "NULL" && UpperAscii(settings) != "CORVIK1.INI" && !settings.empty())
         s.report.Warning(Report::Line(18),
-                         "マスタ変換 (1) ですが、19 行目の設定ファイルは" + Quoted(settings) + "です。マスタは 19 行目にかかわらず corvik1.ini の [DIR] MASTER のフォルダから探されます");
+                         "マスタ変換 (1) ですが、19 行目の設定ファイルは" + Quoted(settings) +
+                             "です。マスタは 19 行目にかかわらず corvik1.ini の [DIR] MASTER のフォルダから探されます");
 
     const std::string& category = plan.SystemCategory;
     const int cat = atoi(category.c_str());
     if (!category.empty() && (cat < 0 || cat > 4 || !AllDigits(category)))
-        s.report.Warning(Report::Line(20), Quoted(category) + "はどの種別キーにも当たりません (1 電気、2 水道、3 設備、4 建築)");
+        s.report.Warning(Report::Line(20),
+                         Quoted(category) + "はどの種別キーにも当たりません (1 電気、2 水道、3 設備、4 建築)");
 
     // Tabs of lines 26 and 27: each tab and the byte after it become a line break.
     for (int line = 26; line <= 27 && line <= r.LinesInFile; ++line) {
@@ -131,9 +143,14 @@ void CheckPlanHeader(CheckState& s)
                 const size_t m = lha::sjis_char_length(text, i + 1);
                 const std::string lost = text.substr(i + 1, m);
                 if (m == 2)
-                    s.report.Error(Report::Line(line), "タブの直後の全角文字" + Quoted(lost) + "は 1 バイト目が改行に置き換わり、文字化けします。タブの後に半角空白を入れてください");
+                    s.report.Error(
+                        Report::Line(line),
+                        "タブの直後の全角文字" + Quoted(lost) +
+                            "は 1 バイト目が改行に置き換わり、文字化けします。タブの後に半角空白を入れてください");
                 else
-                    s.report.Warning(Report::Line(line), "タブの直後の文字" + Quoted(lost) + "は改行に置き換わって消えます。タブの後に半角空白を入れてください");
+                    s.report.Warning(Report::Line(line),
+                                     "タブの直後の文字" + Quoted(lost) +
+                                         "は改行に置き換わって消えます。タブの後に半角空白を入れてください");
             }
             i += 1 + (i + 1 < text.size() ? 1 : 0);
         }
@@ -144,7 +161,8 @@ void CheckPlanHeader(CheckState& s)
         for (int k = 0; k < 15; ++k) {
             if (plan.TitleKeywords[k].empty())
                 s.report.Warning(Report::Line(28 + k),
-                                 "キーワードが空です。空のキーワードはどのタイトルにも一致します。使わない行には「未使用」などタイトルに現れない文字を書いてください");
+                                 "キーワードが空です。空のキーワードはどのタイトルにも一致します。使わない行には「未使"
+                                 "用」などタイトルに現れない文字を書いてください");
         }
     }
 
@@ -161,7 +179,9 @@ void CheckEntries(CheckState& s)
     const PlanReading& r = s.reading;
     if (r.Status == PlanStatus::BadLine) {
         s.report.Error(Report::Line(r.BadLine),
-                       Quoted(r.RawLines[r.BadLine - 1]) + "は書庫の行になっていません (ディスク,種類,名前,展開先 の 4 項目)。プログラムはこの計画を起動時に拒否します");
+                       Quoted(r.RawLines[r.BadLine - 1]) +
+                           "は書庫の行になっていません (ディスク,種類,名前,展開先 の 4 "
+                           "項目)。プログラムはこの計画を起動時に拒否します");
         return;
     }
     const auto& entries = r.Plan.Entries;
@@ -173,31 +193,40 @@ void CheckEntries(CheckState& s)
     for (const PlanEntry& e : entries) {
         const std::string where = Report::Line(e.Line);
         if (e.Disk < 1)
-            s.report.Error(where, "ディスク番号 " + std::to_string(e.Disk) + " は使えません。ディスクは 1 から数えます");
+            s.report.Error(where,
+                           "ディスク番号 " + std::to_string(e.Disk) + " は使えません。ディスクは 1 から数えます");
         else
             disks.insert(e.Disk);
         if (e.Disk == 1 && latest > 1)
-            s.report.Error(where, "ディスク 1 の項目がディスク " + std::to_string(latest) +
-                                      " の項目の後にあります。ディスク 1 は求められず、ドライブに入っているディスクから読まれます。ディスク 1 の項目を先にまとめてください");
+            s.report.Error(where,
+                           "ディスク 1 の項目がディスク " + std::to_string(latest) +
+                               " の項目の後にあります。ディスク 1 "
+                               "は求められず、ドライブに入っているディスクから読まれます。ディスク 1 "
+                               "の項目を先にまとめてください");
         latest = std::max(latest, e.Disk);
 
         if (e.IsArchive()) {
             const std::string upper = UpperAscii(e.Name);
             if (upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".LZH") == 0)
-                s.report.Error(where, "書庫名 " + Shown(e.Name) + " に拡張子 .lzh を付けないでください (プログラムが .lzh を付けるので " +
-                                          Shown(e.Name) + ".lzh を探し続けます)");
+                s.report.Error(where,
+                               "書庫名 " + Shown(e.Name) +
+                                   " に拡張子 .lzh を付けないでください (プログラムが .lzh を付けるので " +
+                                   Shown(e.Name) + ".lzh を探し続けます)");
         } else if (!EndsWithSeparator(e.Destination)) {
-            s.report.Error(where, "単独ファイルの展開先" + Quoted(e.Destination) + "が \\ で終わっていません。ファイルは " +
-                                      Shown(e.Destination + FileNameOf(e.Name)) + " としてシステムのフォルダに置かれます。" +
-                                      Quoted(e.Destination + "\\") + "と書いてください");
+            s.report.Error(where,
+                           "単独ファイルの展開先" + Quoted(e.Destination) + "が \\ で終わっていません。ファイルは " +
+                               Shown(e.Destination + FileNameOf(e.Name)) + " としてシステムのフォルダに置かれます。" +
+                               Quoted(e.Destination + "\\") + "と書いてください");
         }
     }
     int expected = 1;
     for (int d : disks) {
         for (; expected < d; ++expected)
-            s.report.Warning("info.txt", "ディスク " + std::to_string(expected) + " の項目がありません (ディスク番号が飛んでいます)");
+            s.report.Warning("info.txt",
+                             "ディスク " + std::to_string(expected) +
+                                 " の項目がありません (ディスク番号が飛んでいます)");
         expected = d + 1;
     }
 }
 
-}  // namespace check
+}   // namespace check

@@ -20,4 +20,4 @@ std::string Format(const Finding& f)
     return line + f.text;
 }
 
-}  // namespace check
+}   // namespace check

@@ -32,4 +32,4 @@ private:
 // "エラー: where: text" in the output's encoding (the parts are already in it).
 std::string Format(const Finding& f);
 
-}  // namespace check
+}   // namespace check

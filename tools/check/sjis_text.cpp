@@ -8,7 +8,7 @@ namespace check {
 
 namespace {
 bool IsSeparatorAt(const std::string& s, size_t i, size_t n) { return n == 1 && (s[i] == '\\' || s[i] == '/'); }
-}  // namespace
+}   // namespace
 
 bool EndsWithSeparator(const std::string& sjis)
 {
@@ -136,4 +136,4 @@ std::string Grouped(unsigned long long n)
     return digits;
 }
 
-}  // namespace check
+}   // namespace check

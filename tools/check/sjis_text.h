@@ -27,4 +27,4 @@ std::string UpperAscii(const std::string& s);
 // A number with thousands separators: 1,457,664.
 std::string Grouped(unsigned long long n);
 
-}  // namespace check
+}   // namespace check

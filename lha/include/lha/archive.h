@@ -11,8 +11,8 @@ namespace lha {
 // Decodes `compressed_size` bytes of `method` data starting at `offset` of `src` into `sink`,
 // producing exactly `original_size` bytes, and stores their CRC-16 in `*crc`.
 // Memory use depends on the method's window only.
-Error decode(Method method, Source& src, uint64_t offset, uint64_t compressed_size,
-             uint64_t original_size, Sink& sink, uint16_t* crc);
+Error decode(Method method, Source& src, uint64_t offset, uint64_t compressed_size, uint64_t original_size, Sink& sink,
+             uint16_t* crc);
 
 class Archive {
  public:

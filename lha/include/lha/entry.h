@@ -55,8 +55,7 @@ struct Entry {
 
   bool is_directory() const { return method == Method::Directory && !is_symlink(); }
   bool is_symlink() const {
-    return method == Method::Directory &&
-           (!link_target.empty() || (has_unix_mode && (unix_mode & 0xF000) == 0xA000));
+    return method == Method::Directory && (!link_target.empty() || (has_unix_mode && (unix_mode & 0xF000) == 0xA000));
   }
 };
 

@@ -14,8 +14,7 @@ inline bool is_sjis_trail(uint8_t c) { return c >= 0x40 && c <= 0xFC && c != 0x7
 // Length of the character at s[i]: 2 for a lead byte followed by a valid trail byte, else 1.
 // A lead byte without a valid trail byte is a character of its own (is_lone_lead tells it apart).
 inline size_t sjis_char_length(const std::string& s, size_t i) {
-  return is_sjis_lead(static_cast<uint8_t>(s[i])) && i + 1 < s.size() &&
-                 is_sjis_trail(static_cast<uint8_t>(s[i + 1]))
+  return is_sjis_lead(static_cast<uint8_t>(s[i])) && i + 1 < s.size() && is_sjis_trail(static_cast<uint8_t>(s[i + 1]))
              ? 2
              : 1;
 }
