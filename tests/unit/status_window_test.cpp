@@ -191,14 +191,34 @@ TEST_F(StatusWindowTest, TheBarRepaintsAtMostEveryIntervalWhileItMoves)
     EXPECT_EQ(total, Position(bar));
 }
 
-TEST_F(StatusWindowTest, AHundredThousandStepsCostNothingMeasurable)
+// Bar positions set on this thread while the hook below is in place.
+int g_positionsSet = 0;
+
+LRESULT CALLBACK CountPositions(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION && reinterpret_cast<const CWPSTRUCT*>(lParam)->message == PBM_SETPOS)
+        ++g_positionsSet;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A master set of 100,000 files: the bar moves a few times a second, not once a file, and ends on
+// the last one.
+TEST_F(StatusWindowTest, AHundredThousandStepsMoveTheBarAFewTimesASecond)
 {
     CStatusWindow status;
     ASSERT_TRUE(status.Show(view_));
+    g_positionsSet = 0;
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, CountPositions, nullptr, GetCurrentThreadId());
+    ASSERT_NE(nullptr, hook);
     const DWORD start = GetTickCount();
     for (int done = 0; done <= 100000; ++done)
         status.SetProgress(done, 100000);
-    EXPECT_LT(GetTickCount() - start, 1000u);
+    const DWORD elapsed = GetTickCount() - start;
+    UnhookWindowsHookEx(hook);
+    // The first step, one for each interval that passed, and the last.
+    EXPECT_GE(g_positionsSet, 2);
+    EXPECT_LE(g_positionsSet, static_cast<int>(elapsed / CStatusWindow::kRepaintInterval) + 3);
+    EXPECT_EQ(100000, Position(ChildOfClass(status.Handle(), PROGRESS_CLASSA)));
 }
 
 TEST_F(StatusWindowTest, LetsTheOwnersMessagesThroughAndKeepsAQuitForItsLoop)
