@@ -9,10 +9,6 @@
 #include "master/master_text.h"
 
 namespace {
-// "zai???-3.mst", written in two pieces so that no compiler reads "??-" as a trigraph.
-const char kMasterPattern[] = "zai???"
-                              "-3.mst";
-
 // Rewrites one master through the work file, flushes it to disk, then puts it in the master's place
 // with one replacing rename. On any failure the master keeps its old content and the work file is
 // gone.
@@ -67,9 +63,9 @@ bool ConvertMaterial(const std::string& settingsPath, LineRule rule, const Maste
     const std::string masterDir = ReadProfileText(settingsPath, "DIR", "MASTER", "");
     const std::string first = masterDir + "1\\", second = masterDir + "21\\";
     std::vector<std::string> firstNames, secondNames;
-    if (!FindMasterFiles(first + kMasterPattern, firstNames))
+    if (!FindMasterFiles(first + kMasterFilePattern, firstNames))
         return false;
-    const bool secondListed = FindMasterFiles(second + kMasterPattern, secondNames);
+    const bool secondListed = FindMasterFiles(second + kMasterFilePattern, secondNames);
 
     const int total = static_cast<int>(firstNames.size() + secondNames.size());
     int done = 0;
@@ -104,7 +100,7 @@ bool ConvertMasterFolder(const std::string& folder, LineRule rule)
 {
     // The list is complete before the first master is touched.
     std::vector<std::string> names;
-    if (!FindMasterFiles(folder + kMasterPattern, names))
+    if (!FindMasterFiles(folder + kMasterFilePattern, names))
         return false;
     return ConvertListedMasters(folder, names, rule, nullptr);
 }

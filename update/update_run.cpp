@@ -386,7 +386,7 @@ private:
         for (const char* sub : {"1\\", "21\\"}) {
             std::vector<std::string> names;
             const std::string folder = masterDir + sub;
-            FindMasterFiles(folder + "zai\?\?\?-3.mst", names);
+            FindMasterFiles(folder + kMasterFilePattern, names);
             for (const std::string& name : names) {
                 forecast.Targets.push_back(folder + name);
                 WriteForecast one;

@@ -410,11 +410,7 @@ TEST_F(MasterTest, WhichFilesAreMasters)
     WriteBytes(folder + "zaiDIR-3.mst\\zai003-3.mst", line);
 
     std::vector<std::string> names;
-    EXPECT_EQ(1,
-              FindMasterFiles(folder +
-                                  "zai???"
-                                  "-3.mst",
-                              names));
+    EXPECT_EQ(1, FindMasterFiles(folder + kMasterFilePattern, names));
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end());
     std::vector<std::string> want(std::begin(masters), std::end(masters));
@@ -433,11 +429,7 @@ TEST_F(MasterTest, AbsentOrEmptyFoldersCountAsConverted)
 {
     MakeFolder(root / "EMPTY");
     std::vector<std::string> names{"stale"};
-    EXPECT_EQ(1,
-              FindMasterFiles(root /
-                                  "NOSUCH\\zai???"
-                                  "-3.mst",
-                              names));
+    EXPECT_EQ(1, FindMasterFiles(root / "NOSUCH\\" + kMasterFilePattern, names));
     EXPECT_TRUE(names.empty());
     EXPECT_EQ(1, ConvertSizeFolder(root / "NOSUCH\\"));
     EXPECT_EQ(1, ConvertTypeFolder(root / "EMPTY\\"));
@@ -462,11 +454,7 @@ TEST_F(MasterTest, SecondMasterCannotBeOpened)
 
     // "First" and "second" in the order of the directory search.
     std::vector<std::string> names;
-    ASSERT_EQ(1,
-              FindMasterFiles(dir +
-                                  "1\\zai???"
-                                  "-3.mst",
-                              names));
+    ASSERT_EQ(1, FindMasterFiles(dir + "1\\" + kMasterFilePattern, names));
     ASSERT_EQ(3u, names.size());
     {
         UniqueFile held = Hold(dir + "1\\" + names[1], GENERIC_READ, 0);   // another program holds it
@@ -520,11 +508,7 @@ TEST_F(MasterTest, ProgressCountsTheMastersOfBothFolders)
         UniqueFile held;
         if (c.hold) {
             std::vector<std::string> names;   // "second" in the order of the directory search
-            ASSERT_EQ(1,
-                      FindMasterFiles(folders[0] +
-                                          "zai???"
-                                          "-3.mst",
-                                      names));
+            ASSERT_EQ(1, FindMasterFiles(folders[0] + kMasterFilePattern, names));
             held = Hold(folders[0] + names[1], GENERIC_READ, 0);
             ASSERT_TRUE(held);
         }
@@ -565,11 +549,7 @@ TEST_F(MasterTest, MoreThanAThousandMasters)
     for (int i = 0; i < count; ++i)
         WriteBytes(folder + name(i), "0123456789012B " + std::to_string(i) + "\r\n");
     std::vector<std::string> names;
-    EXPECT_EQ(1,
-              FindMasterFiles(folder +
-                                  "zai???"
-                                  "-3.mst",
-                              names));
+    EXPECT_EQ(1, FindMasterFiles(folder + kMasterFilePattern, names));
     EXPECT_EQ(size_t(count), names.size());
 
     EXPECT_EQ(1, ConvertTypeFolder(folder));
@@ -620,11 +600,7 @@ TEST_F(MasterTest, MasterDirBeyondThePathLimitIsAFailure)
     // even be searched is reported, not counted as converted.
     std::string dir = root.path() + std::string(300, 'L') + "\\";
     std::vector<std::string> names;
-    EXPECT_EQ(0,
-              FindMasterFiles(dir +
-                                  "1\\zai???"
-                                  "-3.mst",
-                              names));
+    EXPECT_EQ(0, FindMasterFiles(dir + "1\\" + kMasterFilePattern, names));
     EXPECT_EQ(0, ConvertMaterialSizes(Settings(dir)));
     EXPECT_EQ(0, ConvertMaterialTypes(Settings(dir)));
 }

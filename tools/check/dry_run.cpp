@@ -8,6 +8,7 @@
 #include "tools/check/checks.h"
 #include "tools/check/ini_file.h"
 #include "tools/check/sjis_text.h"
+#include "update/system_kind.h"
 
 namespace check {
 
@@ -103,12 +104,12 @@ private:
         settings_ = IniFile(bytes);
         if (UpperAscii(settingsName_) == "DREMOLA1.INI") {
             const std::string maker = settings_.Get("SYSTEM", "MAKER", "1");
-            kind_ = atoi(maker.c_str()) == 1 ? 0 : 99;
+            kind_ = atoi(maker.c_str()) == 1 ? kMakerOneKind : kOtherMakerKind;
             kindText_ = "システムの種類 " + std::to_string(kind_) + " (MAKER=" + Shown(maker) + ")";
             return true;
         }
         const std::string title = settings_.Get("SYSTEM", "TITLE", "");
-        for (int k = 1; k <= 15; ++k) {
+        for (int k = kFirstTitleKind; k <= kLastTitleKind; ++k) {
             if (FindWhole(title, plan_.TitleKeywords[k - 1]) != std::string::npos) {
                 kind_ = k;
                 kindText_ = "システムの種類 " + std::to_string(k) + " (TITLE「" + Shown(title) + "」に " +
@@ -182,9 +183,9 @@ private:
         }
         std::string name = e.Name;
         if (IsStartEntry(e)) {
-            if ((kind_ >= 0 && kind_ <= 15) || kind_ == 99)
+            if (kind_ != kNoSystemKind)
                 name += std::to_string(kind_);
-            if (!plan_.NewVersion.empty() && kind_ <= 15)
+            if (!plan_.NewVersion.empty() && kind_ <= kLastTitleKind)
                 SetKey("Version", plan_.NewVersion);
         }
         std::string path;
@@ -286,7 +287,7 @@ private:
     std::vector<std::string>& lines_;
     std::string settingsName_;
     IniFile settings_{std::string()};
-    int kind_ = -1;
+    int kind_ = kNoSystemKind;
     std::string kindText_;
     std::set<std::string> madeFolders_;
     std::map<std::string, uint64_t> written_;
