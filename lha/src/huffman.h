@@ -4,8 +4,11 @@
 // under their prefix.
 //
 // Entry: bits 0-5 code length (so that `bits << (entry & 63)` consumes the code, which x86
-// does without the mask), bit 6 "valid", bit 7 "second-level table", bits 8.. symbol or
-// second-level start. An entry without the valid bit is a code the lengths did not assign.
+// does without the mask), bit 7 "second-level table", bits 8.. symbol or second-level start.
+// A second-level head has length 0, so that consuming it takes nothing. A code the lengths did
+// not assign reads kInvalid: length 0 and a symbol above every real one, so that a hot loop
+// that tells literals apart by `entry < 256 << 8` sends heads and unassigned codes alike down
+// its rarer path, where valid() tells them apart.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -18,13 +21,16 @@ namespace detail {
 class HuffmanTable {
  public:
   static constexpr uint32_t kLength = 0x3F;
-  static constexpr uint32_t kValid = 0x40;
   static constexpr uint32_t kSub = 0x80;
+  static constexpr uint32_t kInvalid = 0xFFFFFF00u;
+
+  // False for an unassigned code (the entry must not be a second-level head).
+  static bool valid(uint32_t e) { return e != kInvalid; }
 
   HuffmanTable(int tbits, int max_symbols)
       : tbits_(tbits),
         sub_bits_(16 - tbits),
-        entries_((size_t{1} << tbits) + static_cast<size_t>(max_symbols) * (size_t{1} << (16 - tbits)), 0),
+        entries_((size_t{1} << tbits) + static_cast<size_t>(max_symbols) * (size_t{1} << (16 - tbits)), kInvalid),
         max_symbols_(max_symbols) {}
 
   // Looks up the code at the top of an MSB-first bit buffer (which must hold 16 bits, or zeros
@@ -52,11 +58,11 @@ class HuffmanTable {
 
   // Every lookup yields `symbol` and consumes no bits (a code with one symbol).
   void set_single(uint32_t symbol) {
-    std::fill(entries_.begin(), entries_.begin() + (size_t{1} << tbits_), symbol << 8 | kValid);
+    std::fill(entries_.begin(), entries_.begin() + (size_t{1} << tbits_), symbol << 8);
   }
 
   // Builds from code lengths (0 = unused). Refuses lengths over 16 and over-full codes; an
-  // incomplete code leaves its unassigned entries invalid.
+  // incomplete code leaves its unassigned entries kInvalid.
   bool build(const uint8_t* len, int n) {
     if (n > max_symbols_) return false;
     uint32_t count[17] = {};
@@ -75,7 +81,7 @@ class HuffmanTable {
     // Codes are assigned in order of length: those of up to tbits bits fill the primary table
     // up to where the longer codes start; the rest (second-level heads, then unassigned codes)
     // is cleared.
-    std::fill(entries_.begin() + (next[tbits_ + 1] >> sub_bits_), entries_.begin() + primary, 0u);
+    std::fill(entries_.begin() + (next[tbits_ + 1] >> sub_bits_), entries_.begin() + primary, kInvalid);
     size_t sub_next = primary;
     const uint32_t sub_mask = (1u << sub_bits_) - 1;
     for (int s = 0; s < n; ++s) {
@@ -83,7 +89,7 @@ class HuffmanTable {
       if (l == 0) continue;
       const uint32_t c = next[l];
       next[l] += 1u << (16 - l);
-      const uint32_t entry = static_cast<uint32_t>(s) << 8 | kValid | static_cast<uint32_t>(l);
+      const uint32_t entry = static_cast<uint32_t>(s) << 8 | static_cast<uint32_t>(l);
       if (l <= tbits_) {
         size_t first = c >> (16 - tbits_);
         std::fill(entries_.begin() + first, entries_.begin() + first + (size_t{1} << (tbits_ - l)), entry);
@@ -91,7 +97,7 @@ class HuffmanTable {
         uint32_t& head = entries_[c >> sub_bits_];
         if (!(head & kSub)) {
           head = static_cast<uint32_t>(sub_next) << 8 | kSub;
-          std::fill(entries_.begin() + sub_next, entries_.begin() + sub_next + sub_mask + 1, 0u);
+          std::fill(entries_.begin() + sub_next, entries_.begin() + sub_next + sub_mask + 1, kInvalid);
           sub_next += sub_mask + 1;
         }
         size_t first = (head >> 8) + (c & sub_mask);

@@ -59,13 +59,22 @@ class StaticHuffmanCodec final : public Codec {
   // buffered at each lookup (after a literal 40, after a match 22). With 32 bits at least the
   // 12 of the primary index are: a code of up to 12 bits leaves 12 of the 24; a longer one
   // (rare) is looked up in its second-level table after the refill and followed by one more,
-  // as are a position's extra bits. A symbol takes at most 50 bits (a code of 16, a position
-  // code of 16 and 18 extra bits), so the input is checked once for a run of symbols that
-  // cannot pass its end: a run of n advances it by at most 6.25n bytes, and a refill reads a
-  // word from there, hence (bytes left - 16) / 7 symbols.
+  // as are a position's extra bits.
+  //
+  // A literal whose code fits the primary table takes one comparison: second-level heads and
+  // unassigned codes both compare above every literal and are sorted out on the match path.
+  //
+  // The loop checks neither the input nor the output per symbol but runs a counted batch of
+  // symbols that can pass the end of neither. A symbol takes at most 50 bits (a code of 16, a
+  // position code of 16 and 18 extra bits): a batch of n advances the input by at most 6.25n
+  // bytes, and a refill reads a word from there, hence (bytes left - 16) / 7 symbols. A symbol
+  // writes at most 256 bytes, hence room / 256 symbols, or one while any room is left (the
+  // window has slack for one match past its end).
   Error decode_fast(BitReader& br, uint8_t* const out, size_t& pos_ref, const size_t stop) {
     BitWord bits = br.bits_;
-    int count = br.count_;
+    // The count as a word, and at most kWordBits - 1, so that the refill's byte step is an
+    // exclusive or and a shift.
+    size_t count = static_cast<size_t>(br.count_);
     const uint8_t* ip = br.p_;
     const uint8_t* const iend = br.end_;
     uint32_t left = block_left_;
@@ -74,82 +83,81 @@ class StaticHuffmanCodec final : public Codec {
     const uint32_t* const ct = c_table_.entries();
     const uint32_t* const pt = p_table_.entries();
     constexpr bool kNarrow = kWordBits < 64;
+    constexpr uint32_t kLiteralEnd = 256u << 8;
     auto refill = [&] {
       bits |= load_be(ip) >> count;
-      ip += (kWordBits - 1 - count) >> 3;
+      ip += (count ^ (kWordBits - 1)) >> 3;
       count |= kRefillBits;
     };
     auto consume = [&](uint32_t e) {
       bits <<= e & HuffmanTable::kLength;
-      count -= static_cast<int>(e & HuffmanTable::kLength);
-    };
-    auto take = [&](uint32_t e) {
-      if constexpr (!kNarrow) consume(e);
-    };
-    // The entry of the next code of table t, with the buffer refilled. With 32 bits the code is
-    // taken too (an invalid entry takes nothing); with 64 bits take(entry) takes it after the
-    // entry is checked, each way giving the shorter code.
-    auto next_code = [&](const uint32_t* t, int tbits) {
-      if constexpr (kNarrow) {
-        uint32_t e = HuffmanTable::primary(t, tbits, bits);
-        refill();
-        if (e & HuffmanTable::kSub) {
-          e = HuffmanTable::secondary(t, tbits, e, bits);
-          consume(e);
-          refill();
-        } else {
-          consume(e);
-        }
-        return e;
-      } else {
-        const uint32_t e = HuffmanTable::lookup(t, tbits, bits);
-        refill();
-        return e;
-      }
+      count -= e & HuffmanTable::kLength;
     };
     Error err = Error::None;
     if (iend - ip >= 16) refill();
     while (op < oend && left != 0 && iend - ip >= 23) {
       uint32_t run = static_cast<uint32_t>(iend - ip - 16) / 7;
+      const size_t room = static_cast<size_t>(oend - op) / 256;
+      if (room == 0)
+        run = 1;
+      else if (run > room)
+        run = static_cast<uint32_t>(room);
       if (run > left) run = left;
       left -= run;
       do {
-        uint32_t e = next_code(ct, kCTableBits);
-        if (!(e & HuffmanTable::kValid)) {
-          err = Error::BadData;
-          break;
-        }
-        take(e);
-        const uint32_t c = e >> 8;
-        if (c < 256) {
-          *op++ = static_cast<uint8_t>(c);
+        // A second-level head consumes nothing here; an unassigned code nothing at all.
+        uint32_t e = HuffmanTable::primary(ct, kCTableBits, bits);
+        refill();
+        consume(e);
+        if (e < kLiteralEnd) {
+          *op++ = static_cast<uint8_t>(e >> 8);
           continue;
         }
-        e = next_code(pt, kPTableBits);
-        if (!(e & HuffmanTable::kValid)) {
+        if (e & HuffmanTable::kSub) {
+          e = HuffmanTable::secondary(ct, kCTableBits, e, bits);
+          consume(e);
+          if constexpr (kNarrow) refill();
+          if (e < kLiteralEnd) {
+            *op++ = static_cast<uint8_t>(e >> 8);
+            continue;
+          }
+        }
+        if (!HuffmanTable::valid(e)) {
           err = Error::BadData;
           break;
         }
-        take(e);
+        const uint32_t c = e >> 8;
+        e = HuffmanTable::primary(pt, kPTableBits, bits);
+        refill();
+        consume(e);
+        if (e & HuffmanTable::kSub) {
+          e = HuffmanTable::secondary(pt, kPTableBits, e, bits);
+          consume(e);
+          if constexpr (kNarrow) refill();
+        }
+        if (!HuffmanTable::valid(e)) {
+          err = Error::BadData;
+          break;
+        }
         uint32_t p = e >> 8;
         if (p > 1) {
           const int extra = static_cast<int>(p) - 1;
           if constexpr (kNarrow) {
-            if (count < extra) refill();  // only for positions of over 15 extra bits
+            if (count < static_cast<size_t>(extra)) refill();  // only for positions of over 15 extra bits
           }
           p = (1u << extra) + static_cast<uint32_t>(bits >> (kWordBits - extra));
           bits <<= extra;
-          count -= extra;
+          count -= static_cast<size_t>(extra);
         }
         if constexpr (kNarrow) refill();
         copy_match(op, p + 1, c - 253);
         op += c - 253;
-      } while (--run != 0 && op < oend);
-      left += run;  // the symbols of the run not decoded
+      } while (--run != 0);
+      left += run;  // the symbols of the batch not decoded (after an error)
       if (err != Error::None) break;
     }
     br.bits_ = bits;
-    br.count_ = count;
+    br.count_ = static_cast<int>(count);
     br.p_ = ip;
     block_left_ = left;
     pos_ref = static_cast<size_t>(op - out);
@@ -159,7 +167,7 @@ class StaticHuffmanCodec final : public Codec {
   Error decode_one(BitReader& br, uint8_t* out, size_t& pos) {
     br.refill();
     uint32_t e = c_table_.lookup(br.bits_);
-    if (!(e & HuffmanTable::kValid)) return Error::BadData;
+    if (!HuffmanTable::valid(e)) return Error::BadData;
     br.skip(e & HuffmanTable::kLength);
     --block_left_;
     uint32_t c = e >> 8;
@@ -169,7 +177,7 @@ class StaticHuffmanCodec final : public Codec {
     }
     br.refill();
     e = p_table_.lookup(br.bits_);
-    if (!(e & HuffmanTable::kValid)) return Error::BadData;
+    if (!HuffmanTable::valid(e)) return Error::BadData;
     br.skip(e & HuffmanTable::kLength);
     uint32_t p = e >> 8;
     if (p > 1) p = (1u << (p - 1)) + br.get(static_cast<int>(p) - 1);
@@ -222,7 +230,7 @@ class StaticHuffmanCodec final : public Codec {
     while (i < n) {
       br.refill();
       uint32_t e = pt_table_.lookup(br.bits_);
-      if (!(e & HuffmanTable::kValid)) return Error::BadData;
+      if (!HuffmanTable::valid(e)) return Error::BadData;
       br.skip(e & HuffmanTable::kLength);
       int c = static_cast<int>(e >> 8);
       if (c <= 2) {

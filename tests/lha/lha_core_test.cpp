@@ -87,9 +87,9 @@ TEST(HuffmanTable, BuildsCanonicalCodesAndRefusesBadLengths) {
     for (auto [prefix, sym, len] : c.lookups) {
       uint32_t e = t.lookup(static_cast<lha::detail::BitWord>(prefix) << (lha::detail::kWordBits - 16));
       if (sym < 0) {
-        EXPECT_FALSE(e & lha::detail::HuffmanTable::kValid) << std::hex << prefix;
+        EXPECT_EQ(lha::detail::HuffmanTable::kInvalid, e) << std::hex << prefix;
       } else {
-        EXPECT_TRUE(e & lha::detail::HuffmanTable::kValid) << std::hex << prefix;
+        EXPECT_TRUE(lha::detail::HuffmanTable::valid(e)) << std::hex << prefix;
         EXPECT_EQ(sym, static_cast<int>(e >> 8)) << std::hex << prefix;
         EXPECT_EQ(len, static_cast<int>(e & 31)) << std::hex << prefix;
       }
@@ -99,7 +99,7 @@ TEST(HuffmanTable, BuildsCanonicalCodesAndRefusesBadLengths) {
   std::vector<uint8_t> too_many(5, 3);
   EXPECT_FALSE(t.build(too_many.data(), 5));
   t.set_single(3);
-  EXPECT_EQ(3u << 8 | lha::detail::HuffmanTable::kValid,
+  EXPECT_EQ(3u << 8,
             t.lookup(static_cast<lha::detail::BitWord>(0x1234) << (lha::detail::kWordBits - 16)));
 }
 
