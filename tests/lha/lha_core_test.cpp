@@ -99,8 +99,7 @@ TEST(HuffmanTable, BuildsCanonicalCodesAndRefusesBadLengths) {
   std::vector<uint8_t> too_many(5, 3);
   EXPECT_FALSE(t.build(too_many.data(), 5));
   t.set_single(3);
-  EXPECT_EQ(3u << 8,
-            t.lookup(static_cast<lha::detail::BitWord>(0x1234) << (lha::detail::kWordBits - 16)));
+  EXPECT_EQ(3u << 8, t.lookup(static_cast<lha::detail::BitWord>(0x1234) << (lha::detail::kWordBits - 16)));
 }
 
 // ---- headers and names -------------------------------------------------------------------------
