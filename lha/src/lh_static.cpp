@@ -84,6 +84,7 @@ class StaticHuffmanCodec final : public Codec {
     const uint32_t* const pt = p_table_.entries();
     constexpr bool kNarrow = kWordBits < 64;
     constexpr uint32_t kLiteralEnd = 256u << 8;
+    constexpr BitWord kTopBit = BitWord{1} << (kWordBits - 1);
     auto refill = [&] {
       bits |= load_be(ip) >> count;
       ip += (count ^ (kWordBits - 1)) >> 3;
@@ -139,13 +140,15 @@ class StaticHuffmanCodec final : public Codec {
           err = Error::BadData;
           break;
         }
+        // Position code p > 0 is followed by p - 1 extra bits; read below a leading one bit
+        // they give 2^(p-1) + extra, and for p = 1 just 1.
         uint32_t p = e >> 8;
-        if (p > 1) {
+        if (p != 0) {
           const int extra = static_cast<int>(p) - 1;
           if constexpr (kNarrow) {
             if (count < static_cast<size_t>(extra)) refill();  // only for positions of over 15 extra bits
           }
-          p = (1u << extra) + static_cast<uint32_t>(bits >> (kWordBits - extra));
+          p = static_cast<uint32_t>((bits >> 1 | kTopBit) >> (kWordBits - 1 - extra));
           bits <<= extra;
           count -= static_cast<size_t>(extra);
         }

@@ -72,13 +72,14 @@ class Window {
 inline void copy_match(uint8_t* d, size_t dist, size_t len) {
   const uint8_t* s = d - dist;
   if (dist >= 8) {
-    size_t n = 0;
-    do {
-      uint64_t v;
+    // Most matches are short: one word covers them.
+    uint64_t v;
+    std::memcpy(&v, s, 8);
+    std::memcpy(d, &v, 8);
+    for (size_t n = 8; n < len; n += 8) {
       std::memcpy(&v, s + n, 8);
       std::memcpy(d + n, &v, 8);
-      n += 8;
-    } while (n < len);
+    }
   } else if (dist == 1) {
     std::memset(d, s[0], len);
   } else {
