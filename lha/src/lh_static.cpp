@@ -112,7 +112,17 @@ class StaticHuffmanCodec final : public Codec {
         consume(e);
         if (e < kLiteralEnd) {
           *op++ = static_cast<uint8_t>(e >> 8);
-          continue;
+          if constexpr (kNarrow) continue;
+          // With 64 bits a literal leaves at least 40, enough for the next code without a
+          // refill, and a match path entered with 24 (a code of up to 16, then 8 for the
+          // primary index of the position code, which refills).
+          if (--run == 0) break;
+          e = HuffmanTable::primary(ct, kCTableBits, bits);
+          consume(e);
+          if (e < kLiteralEnd) {
+            *op++ = static_cast<uint8_t>(e >> 8);
+            continue;
+          }
         }
         if (e & HuffmanTable::kSub) {
           e = HuffmanTable::secondary(ct, kCTableBits, e, bits);
