@@ -22,6 +22,9 @@ class HuffmanTable {
  public:
   static constexpr uint32_t kLength = 0x3F;
   static constexpr uint32_t kSub = 0x80;
+  // Set by attach(): the entry holds a second code's symbol in bits 24-31, and its length
+  // counts both codes.
+  static constexpr uint32_t kPair = 0x40;
   static constexpr uint32_t kInvalid = 0xFFFFFF00u;
 
   // False for an unassigned code (the entry must not be a second-level head).
@@ -59,6 +62,32 @@ class HuffmanTable {
   // Every lookup yields `symbol` and consumes no bits (a code with one symbol).
   void set_single(uint32_t symbol) {
     std::fill(entries_.begin(), entries_.begin() + (size_t{1} << tbits_), symbol << 8);
+  }
+
+  // Where the primary index holds a code of symbol `first` or above and, after it, the whole
+  // primary code of table `next` (which must have 8 index bits), lets one lookup give both.
+  void attach(const HuffmanTable& next, uint32_t first) {
+    const uint32_t* const nt = next.entries();
+    const uint32_t primary = 1u << tbits_;
+    // A primary code of length l fills an aligned span of 2^(tbits - l) entries.
+    for (uint32_t i = 0; i < primary;) {
+      const uint32_t e = entries_[i];
+      if ((e & kSub) || !valid(e)) {
+        ++i;
+        continue;
+      }
+      const uint32_t l = e & kLength;
+      const uint32_t span = primary >> l;
+      if ((e >> 8) >= first) {
+        const uint32_t room = static_cast<uint32_t>(tbits_) - l;
+        for (uint32_t j = i; j < i + span; ++j) {
+          const uint32_t n = nt[((j << l) & (primary - 1)) << 8 >> tbits_];
+          if (!(n & kSub) && valid(n) && (n & kLength) <= room)
+            entries_[j] = (n >> 8) << 24 | (e >> 8) << 8 | kPair | (l + (n & kLength));
+        }
+      }
+      i += span;
+    }
   }
 
   // Builds from code lengths (0 = unused). Refuses lengths over 16 and over-full codes; an

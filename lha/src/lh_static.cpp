@@ -61,6 +61,10 @@ class StaticHuffmanCodec final : public Codec {
   // (rare) is looked up in its second-level table after the refill and followed by one more,
   // as are a position's extra bits.
   //
+  // A match length whose code and the position code after it both fit the primary index comes
+  // with its position code in one entry (see HuffmanTable::attach), which takes a table lookup
+  // off the chain of most matches.
+  //
   // A literal whose code fits the primary table takes one comparison: second-level heads and
   // unassigned codes both compare above every literal and are sorted out on the match path.
   //
@@ -137,18 +141,22 @@ class StaticHuffmanCodec final : public Codec {
           err = Error::BadData;
           break;
         }
-        const uint32_t c = e >> 8;
-        e = HuffmanTable::primary(pt, kPTableBits, bits);
-        refill();
-        consume(e);
-        if (e & HuffmanTable::kSub) {
-          e = HuffmanTable::secondary(pt, kPTableBits, e, bits);
+        const uint32_t c = (e >> 8) & 0x1FF;
+        if (e & HuffmanTable::kPair) {
+          e >>= 16;  // the position code, already consumed
+        } else {
+          e = HuffmanTable::primary(pt, kPTableBits, bits);
+          refill();
           consume(e);
-          if constexpr (kNarrow) refill();
-        }
-        if (!HuffmanTable::valid(e)) {
-          err = Error::BadData;
-          break;
+          if (e & HuffmanTable::kSub) {
+            e = HuffmanTable::secondary(pt, kPTableBits, e, bits);
+            consume(e);
+            if constexpr (kNarrow) refill();
+          }
+          if (!HuffmanTable::valid(e)) {
+            err = Error::BadData;
+            break;
+          }
         }
         // Position code p > 0 is followed by p - 1 extra bits; read below a leading one bit
         // they give 2^(p-1) + extra, and for p = 1 just 1.
@@ -183,16 +191,19 @@ class StaticHuffmanCodec final : public Codec {
     if (!HuffmanTable::valid(e)) return Error::BadData;
     br.skip(e & HuffmanTable::kLength);
     --block_left_;
-    uint32_t c = e >> 8;
+    uint32_t c = (e >> 8) & 0x1FF;
     if (c < 256) {
       out[pos++] = static_cast<uint8_t>(c);
       return Error::None;
     }
-    br.refill();
-    e = p_table_.lookup(br.bits_);
-    if (!HuffmanTable::valid(e)) return Error::BadData;
-    br.skip(e & HuffmanTable::kLength);
-    uint32_t p = e >> 8;
+    uint32_t p = e >> 24;  // a position code taken with the length
+    if (!(e & HuffmanTable::kPair)) {
+      br.refill();
+      e = p_table_.lookup(br.bits_);
+      if (!HuffmanTable::valid(e)) return Error::BadData;
+      br.skip(e & HuffmanTable::kLength);
+      p = e >> 8;
+    }
     if (p > 1) p = (1u << (p - 1)) + br.get(static_cast<int>(p) - 1);
     copy_match(out + pos, p + 1, c - 253);
     pos += c - 253;
@@ -267,6 +278,7 @@ class StaticHuffmanCodec final : public Codec {
     if (e == Error::None) e = read_c_len(br);
     if (e == Error::None) e = read_pt_len(br, np_, pbits_, -1, p_table_);
     if (e != Error::None) return br.overrun() ? Error::Truncated : e;
+    c_table_.attach(p_table_, 256);
     if (br.overrun()) return Error::Truncated;
     block_left_ = size;
     return Error::None;
