@@ -66,9 +66,19 @@ class HuffmanTable {
 
   // Where the primary index holds a code of symbol `first` or above and, after it, the whole
   // primary code of table `next` (which must have 8 index bits), lets one lookup give both.
+  //
+  // The entries under a code of length l differ only in the bits after it, so what they get
+  // from `next` depends on l alone: it is worked out once per length into a pattern (the
+  // second code's symbol, kPair and the summed length, or just l where no code fits), and
+  // each code of that length takes the pattern with its own symbol added.
   void attach(const HuffmanTable& next, uint32_t first) {
     const uint32_t* const nt = next.entries();
     const uint32_t primary = 1u << tbits_;
+    if (pattern_.empty()) pattern_.resize(2 * primary);
+    // The pattern for length l sits at [primary >> l, 2 * primary >> l) (a single code, which
+    // has length 0, takes the upper half).
+    uint32_t made = 0;  // bit l: the pattern for length l is made
+    uint32_t* const pattern = pattern_.data();
     // A primary code of length l fills an aligned span of 2^(tbits - l) entries.
     for (uint32_t i = 0; i < primary;) {
       const uint32_t e = entries_[i];
@@ -79,12 +89,19 @@ class HuffmanTable {
       const uint32_t l = e & kLength;
       const uint32_t span = primary >> l;
       if ((e >> 8) >= first) {
-        const uint32_t room = static_cast<uint32_t>(tbits_) - l;
-        for (uint32_t j = i; j < i + span; ++j) {
-          const uint32_t n = nt[((j << l) & (primary - 1)) << 8 >> tbits_];
-          if (!(n & kSub) && valid(n) && (n & kLength) <= room)
-            entries_[j] = (n >> 8) << 24 | (e >> 8) << 8 | kPair | (l + (n & kLength));
+        uint32_t* const pat = pattern + span;
+        if (!(made >> l & 1)) {
+          made |= 1u << l;
+          const uint32_t room = static_cast<uint32_t>(tbits_) - l;
+          for (uint32_t k = 0; k < span; ++k) {
+            const uint32_t n = nt[(k << l) << 8 >> tbits_];
+            pat[k] =
+                !(n & kSub) && valid(n) && (n & kLength) <= room ? (n >> 8) << 24 | kPair | (l + (n & kLength)) : l;
+          }
         }
+        const uint32_t symbol = e & 0xFFFFFF00u;
+        uint32_t* const dst = entries_.data() + i;
+        for (uint32_t k = 0; k < span; ++k) dst[k] = pat[k] | symbol;
       }
       i += span;
     }
@@ -141,6 +158,7 @@ class HuffmanTable {
   int sub_bits_;
   std::vector<uint32_t> entries_;
   int max_symbols_;
+  std::vector<uint32_t> pattern_;  // attach()'s per-length patterns
 };
 
 }  // namespace detail
