@@ -92,11 +92,25 @@ class HuffmanTable {
         uint32_t* const pat = pattern + span;
         if (!(made >> l & 1)) {
           made |= 1u << l;
+          // Pattern entry k stands for `next`'s primary index (k << l) << 8 >> tbits, so the
+          // pattern is filled code by code of `next`: one whose entries [x, x + step) fit the
+          // room left gives the pattern entries mapping into them; one that does not fit, a
+          // second-level head or an unassigned code gives l to the entry (if any) that maps to
+          // its first index.
           const uint32_t room = static_cast<uint32_t>(tbits_) - l;
-          for (uint32_t k = 0; k < span; ++k) {
-            const uint32_t n = nt[(k << l) << 8 >> tbits_];
-            pat[k] =
-                !(n & kSub) && valid(n) && (n & kLength) <= room ? (n >> 8) << 24 | kPair | (l + (n & kLength)) : l;
+          const uint32_t round = (1u << (l + 8)) - 1;
+          for (uint32_t x = 0; x < 256;) {
+            const uint32_t n = nt[x];
+            uint32_t step = 1, v = l;
+            if (!(n & kSub) && valid(n)) {
+              const uint32_t m = n & kLength;
+              step = 256u >> m;
+              if (m <= room) v = (n >> 8) << 24 | kPair | (l + m);
+            }
+            const uint32_t kb = ((x << tbits_) + round) >> (l + 8);
+            x += step;
+            const uint32_t ke = ((x << tbits_) + round) >> (l + 8);
+            for (uint32_t k = kb; k < ke; ++k) pat[k] = v;
           }
         }
         const uint32_t symbol = e & 0xFFFFFF00u;
