@@ -34,7 +34,8 @@ class HuffmanTable {
       : tbits_(tbits),
         sub_bits_(16 - tbits),
         entries_((size_t{1} << tbits) + static_cast<size_t>(max_symbols) * (size_t{1} << (16 - tbits)), kInvalid),
-        max_symbols_(max_symbols) {}
+        max_symbols_(max_symbols),
+        sorted_(static_cast<size_t>(max_symbols)) {}
 
   // Looks up the code at the top of an MSB-first bit buffer (which must hold 16 bits, or zeros
   // past its end).
@@ -137,31 +138,44 @@ class HuffmanTable {
       code += count[l] << (16 - l);
     }
     if (code > 0x10000) return false;
+    // The symbols in the order of their codes (by length, then symbol).
+    uint32_t at[17];
+    at[1] = 0;
+    for (int l = 1; l < 16; ++l) at[l + 1] = at[l] + count[l];
+    uint16_t* const sorted = sorted_.data();
+    for (int s = 0; s < n; ++s)
+      if (len[s]) sorted[at[len[s]]++] = static_cast<uint16_t>(s);
+    // Codes of up to tbits bits fill the primary table from its start, each an aligned span of
+    // 2^(tbits - l) entries, up to where the longer codes start; the rest (second-level heads,
+    // then unassigned codes) is cleared.
+    uint32_t* const d = entries_.data();
+    const uint16_t* sp = sorted;
+    size_t at_entry = 0;
+    for (int l = 1; l <= tbits_; ++l) {
+      const size_t span = size_t{1} << (tbits_ - l);
+      for (const uint16_t* const end = sp + count[l]; sp != end; ++sp) {
+        const uint32_t entry = static_cast<uint32_t>(*sp) << 8 | static_cast<uint32_t>(l);
+        for (size_t k = 0; k < span; ++k) d[at_entry + k] = entry;
+        at_entry += span;
+      }
+    }
     const size_t primary = size_t{1} << tbits_;
-    // Codes are assigned in order of length: those of up to tbits bits fill the primary table
-    // up to where the longer codes start; the rest (second-level heads, then unassigned codes)
-    // is cleared.
-    std::fill(entries_.begin() + (next[tbits_ + 1] >> sub_bits_), entries_.begin() + primary, kInvalid);
+    std::fill(d + at_entry, d + primary, kInvalid);
     size_t sub_next = primary;
     const uint32_t sub_mask = (1u << sub_bits_) - 1;
-    for (int s = 0; s < n; ++s) {
-      const int l = len[s];
-      if (l == 0) continue;
-      const uint32_t c = next[l];
-      next[l] += 1u << (16 - l);
-      const uint32_t entry = static_cast<uint32_t>(s) << 8 | static_cast<uint32_t>(l);
-      if (l <= tbits_) {
-        size_t first = c >> (16 - tbits_);
-        std::fill(entries_.begin() + first, entries_.begin() + first + (size_t{1} << (tbits_ - l)), entry);
-      } else {
-        uint32_t& head = entries_[c >> sub_bits_];
+    uint32_t c = next[tbits_ + 1];
+    for (int l = tbits_ + 1; l <= 16; ++l) {
+      for (const uint16_t* const end = sp + count[l]; sp != end; ++sp) {
+        const uint32_t entry = static_cast<uint32_t>(*sp) << 8 | static_cast<uint32_t>(l);
+        uint32_t& head = d[c >> sub_bits_];
         if (!(head & kSub)) {
           head = static_cast<uint32_t>(sub_next) << 8 | kSub;
-          std::fill(entries_.begin() + sub_next, entries_.begin() + sub_next + sub_mask + 1, kInvalid);
+          std::fill(d + sub_next, d + sub_next + sub_mask + 1, kInvalid);
           sub_next += sub_mask + 1;
         }
-        size_t first = (head >> 8) + (c & sub_mask);
-        std::fill(entries_.begin() + first, entries_.begin() + first + (size_t{1} << (16 - l)), entry);
+        const size_t first = (head >> 8) + (c & sub_mask);
+        std::fill(d + first, d + first + (size_t{1} << (16 - l)), entry);
+        c += 1u << (16 - l);
       }
     }
     return true;
@@ -172,6 +186,7 @@ class HuffmanTable {
   int sub_bits_;
   std::vector<uint32_t> entries_;
   int max_symbols_;
+  std::vector<uint16_t> sorted_;   // build()'s symbols in code order
   std::vector<uint32_t> pattern_;  // attach()'s per-length patterns
 };
 
