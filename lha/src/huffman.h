@@ -126,11 +126,23 @@ class HuffmanTable {
   // incomplete code leaves its unassigned entries kInvalid.
   bool build(const uint8_t* len, int n) {
     if (n > max_symbols_) return false;
-    uint32_t count[17] = {};
-    for (int i = 0; i < n; ++i) {
-      if (len[i] > 16) return false;
-      ++count[len[i]];
+    // Counted into four histograms in turn, so that runs of one length (zeros above all) do
+    // not make each count wait for the one before.
+    uint32_t part[4][17] = {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      if (len[i] > 16 || len[i + 1] > 16 || len[i + 2] > 16 || len[i + 3] > 16) return false;
+      ++part[0][len[i]];
+      ++part[1][len[i + 1]];
+      ++part[2][len[i + 2]];
+      ++part[3][len[i + 3]];
     }
+    for (; i < n; ++i) {
+      if (len[i] > 16) return false;
+      ++part[0][len[i]];
+    }
+    uint32_t count[17];
+    for (int l = 0; l <= 16; ++l) count[l] = part[0][l] + part[1][l] + part[2][l] + part[3][l];
     uint32_t next[17];
     uint32_t code = 0;  // left-aligned in 16 bits
     for (int l = 1; l <= 16; ++l) {
