@@ -126,20 +126,22 @@ class HuffmanTable {
   // incomplete code leaves its unassigned entries kInvalid.
   bool build(const uint8_t* len, int n) {
     if (n > max_symbols_) return false;
-    // Counted into four histograms in turn, so that runs of one length (zeros above all) do
-    // not make each count wait for the one before.
+    // The lengths are taken as four quarters side by side, each with its own histogram and
+    // later its own cursors, so that runs of one length (zeros above all) do not make each
+    // count or placement wait for the one before. The last quarter takes the odd symbols.
+    const int q = n / 4;
     uint32_t part[4][17] = {};
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-      if (len[i] > 16 || len[i + 1] > 16 || len[i + 2] > 16 || len[i + 3] > 16) return false;
-      ++part[0][len[i]];
-      ++part[1][len[i + 1]];
-      ++part[2][len[i + 2]];
-      ++part[3][len[i + 3]];
+    for (int i = 0; i < q; ++i) {
+      const unsigned l0 = len[i], l1 = len[i + q], l2 = len[i + 2 * q], l3 = len[i + 3 * q];
+      if (l0 > 16 || l1 > 16 || l2 > 16 || l3 > 16) return false;
+      ++part[0][l0];
+      ++part[1][l1];
+      ++part[2][l2];
+      ++part[3][l3];
     }
-    for (; i < n; ++i) {
+    for (int i = 4 * q; i < n; ++i) {
       if (len[i] > 16) return false;
-      ++part[0][len[i]];
+      ++part[3][len[i]];
     }
     uint32_t count[17];
     for (int l = 0; l <= 16; ++l) count[l] = part[0][l] + part[1][l] + part[2][l] + part[3][l];
@@ -151,12 +153,21 @@ class HuffmanTable {
     }
     if (code > 0x10000) return false;
     // The symbols in the order of their codes (by length, then symbol).
-    uint32_t at[17];
-    at[1] = 0;
-    for (int l = 1; l < 16; ++l) at[l + 1] = at[l] + count[l];
+    uint32_t at[4][17];
+    uint32_t place = 0;
+    for (int l = 1; l <= 16; ++l)
+      for (int j = 0; j < 4; ++j) {
+        at[j][l] = place;
+        place += part[j][l];
+      }
     uint16_t* const sorted = sorted_.data();
-    for (int s = 0; s < n; ++s)
-      if (len[s]) sorted[at[len[s]]++] = static_cast<uint16_t>(s);
+    for (int i = 0; i < q; ++i)
+      for (int j = 0; j < 4; ++j) {
+        const int sym = i + j * q;
+        if (len[sym]) sorted[at[j][len[sym]]++] = static_cast<uint16_t>(sym);
+      }
+    for (int sym = 4 * q; sym < n; ++sym)
+      if (len[sym]) sorted[at[3][len[sym]]++] = static_cast<uint16_t>(sym);
     // Codes of up to tbits bits fill the primary table from its start, each an aligned span of
     // 2^(tbits - l) entries, up to where the longer codes start; the rest (second-level heads,
     // then unassigned codes) is cleared.
