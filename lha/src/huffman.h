@@ -62,6 +62,7 @@ class HuffmanTable {
 
   // Every lookup yields `symbol` and consumes no bits (a code with one symbol).
   void set_single(uint32_t symbol) {
+    single_ = true;
     std::fill(entries_.begin(), entries_.begin() + (size_t{1} << tbits_), symbol << 8);
   }
 
@@ -80,45 +81,53 @@ class HuffmanTable {
     // has length 0, takes the upper half).
     uint32_t made = 0;  // bit l: the pattern for length l is made
     uint32_t* const pattern = pattern_.data();
-    // A primary code of length l fills an aligned span of 2^(tbits - l) entries.
-    for (uint32_t i = 0; i < primary;) {
-      const uint32_t e = entries_[i];
-      if ((e & kSub) || !valid(e)) {
-        ++i;
-        continue;
-      }
-      const uint32_t l = e & kLength;
+    // Pairs the code of `symbol`, of length l, whose span starts at primary entry i.
+    auto pair = [&](uint32_t i, uint32_t l, uint32_t symbol) {
       const uint32_t span = primary >> l;
-      if ((e >> 8) >= first) {
-        uint32_t* const pat = pattern + span;
-        if (!(made >> l & 1)) {
-          made |= 1u << l;
-          // Pattern entry k stands for `next`'s primary index (k << l) << 8 >> tbits, so the
-          // pattern is filled code by code of `next`: one whose entries [x, x + step) fit the
-          // room left gives the pattern entries mapping into them; one that does not fit, a
-          // second-level head or an unassigned code gives l to the entry (if any) that maps to
-          // its first index.
-          const uint32_t room = static_cast<uint32_t>(tbits_) - l;
-          const uint32_t round = (1u << (l + 8)) - 1;
-          for (uint32_t x = 0; x < 256;) {
-            const uint32_t n = nt[x];
-            uint32_t step = 1, v = l;
-            if (!(n & kSub) && valid(n)) {
-              const uint32_t m = n & kLength;
-              step = 256u >> m;
-              if (m <= room) v = (n >> 8) << 24 | kPair | (l + m);
-            }
-            const uint32_t kb = ((x << tbits_) + round) >> (l + 8);
-            x += step;
-            const uint32_t ke = ((x << tbits_) + round) >> (l + 8);
-            for (uint32_t k = kb; k < ke; ++k) pat[k] = v;
+      uint32_t* const pat = pattern + span;
+      if (!(made >> l & 1)) {
+        made |= 1u << l;
+        // Pattern entry k stands for `next`'s primary index (k << l) << 8 >> tbits, so the
+        // pattern is filled code by code of `next`: one whose entries [x, x + step) fit the
+        // room left gives the pattern entries mapping into them; one that does not fit, a
+        // second-level head or an unassigned code gives l to the entry (if any) that maps to
+        // its first index.
+        const uint32_t room = static_cast<uint32_t>(tbits_) - l;
+        const uint32_t round = (1u << (l + 8)) - 1;
+        for (uint32_t x = 0; x < 256;) {
+          const uint32_t n = nt[x];
+          uint32_t step = 1, v = l;
+          if (!(n & kSub) && valid(n)) {
+            const uint32_t m = n & kLength;
+            step = 256u >> m;
+            if (m <= room) v = (n >> 8) << 24 | kPair | (l + m);
           }
+          const uint32_t kb = ((x << tbits_) + round) >> (l + 8);
+          x += step;
+          const uint32_t ke = ((x << tbits_) + round) >> (l + 8);
+          for (uint32_t k = kb; k < ke; ++k) pat[k] = v;
         }
-        const uint32_t symbol = e & 0xFFFFFF00u;
-        uint32_t* const dst = entries_.data() + i;
-        for (uint32_t k = 0; k < span; ++k) dst[k] = pat[k] | symbol;
       }
-      i += span;
+      uint32_t* const dst = entries_.data() + i;
+      for (uint32_t k = 0; k < span; ++k) dst[k] = pat[k] | symbol << 8;
+    };
+    if (single_) {
+      if ((entries_[0] >> 8) >= first) pair(0, 0, entries_[0] >> 8);
+      return;
+    }
+    // The primary codes as build() laid them out: by length, each length's symbols in order
+    // (so those from `first` on at its end), each code an aligned span of 2^(tbits - l).
+    const uint16_t* sp = sorted_.data();
+    uint32_t at_entry = 0;
+    for (int l = 1; l <= tbits_; ++l) {
+      const uint16_t* const end = sp + count_[l];
+      const uint16_t* from = end;
+      while (from != sp && from[-1] >= first) --from;
+      const uint32_t span = primary >> l;
+      for (const uint16_t* c = from; c != end; ++c)
+        pair(at_entry + static_cast<uint32_t>(c - sp) * span, static_cast<uint32_t>(l), *c);
+      at_entry += count_[l] * span;
+      sp = end;
     }
   }
 
@@ -126,6 +135,7 @@ class HuffmanTable {
   // incomplete code leaves its unassigned entries kInvalid.
   bool build(const uint8_t* len, int n) {
     if (n > max_symbols_) return false;
+    single_ = false;
     // The lengths are taken as four quarters side by side, each with its own histogram and
     // later its own cursors, so that runs of one length (zeros above all) do not make each
     // count or placement wait for the one before. The last quarter takes the odd symbols.
@@ -143,7 +153,7 @@ class HuffmanTable {
       if (len[i] > 16) return false;
       ++part[3][len[i]];
     }
-    uint32_t count[17];
+    uint32_t* const count = count_;
     for (int l = 0; l <= 16; ++l) count[l] = part[0][l] + part[1][l] + part[2][l] + part[3][l];
     uint32_t next[17];
     uint32_t code = 0;  // left-aligned in 16 bits
@@ -210,6 +220,8 @@ class HuffmanTable {
   std::vector<uint32_t> entries_;
   int max_symbols_;
   std::vector<uint16_t> sorted_;   // build()'s symbols in code order
+  uint32_t count_[17] = {};        // build()'s codes of each length
+  bool single_ = false;            // set_single() made the table
   std::vector<uint32_t> pattern_;  // attach()'s per-length patterns
 };
 
