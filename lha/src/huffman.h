@@ -68,6 +68,7 @@ class HuffmanTable {
 
   // Where the primary index holds a code of symbol `first` or above and, after it, the whole
   // primary code of table `next` (which must have 8 index bits), lets one lookup give both.
+  // Once per build() or set_single(), which leave the layout it walks.
   //
   // The entries under a code of length l differ only in the bits after it, so what they get
   // from `next` depends on l alone: it is worked out once per length into a pattern (the
