@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "framework/format.h"
 #include "framework/cfile.h"
+#include "framework/format.h"
 #include "framework/handle.h"
 #include "update/update_run.h"
 #include "unlha32/unlha32_api.h"

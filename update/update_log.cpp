@@ -93,11 +93,12 @@ void DropOldRuns(const std::string& path, size_t keepAtMost)
         DeleteFileA(workPath.c_str());
         return;
     }
-    bool ok = WriteWhole(work.get(), bytes.data() + cut, bytes.size() - cut);
-    if (!work.close())
-        ok = false;
-    if (!ok || !MoveFileExA(workPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    const bool written = WriteWhole(work.get(), bytes.data() + cut, bytes.size() - cut);
+    if (!work.close() || !written) {
         DeleteFileA(workPath.c_str());
+        return;
+    }
+    PutInPlace(workPath, path);
 }
 
 void Append(const std::string& path, const std::string& bytes)

@@ -12,8 +12,8 @@
 
 #include "app/plan.h"
 #include "app/tovrin_view.h"
-#include "framework/format.h"
 #include "framework/cfile.h"
+#include "framework/format.h"
 #include "framework/handle.h"
 #include "framework/mbstring.h"
 #include "framework/profile.h"
