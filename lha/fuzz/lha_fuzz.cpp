@@ -2,7 +2,9 @@
 // leading 0xF0-0xFF byte, the rest is instead fed to one decoder directly as a compressed
 // stream (the low bits pick the method), which reaches the decoders without valid headers.
 //
-// Build and run (seed corpus in tests/lha/fuzz-corpus, kept in the repository):
+// The test suite builds it with a 64-byte input chunk (LHA_INPUT_CHUNK=64, so that inputs of a few
+// hundred bytes cross several chunk boundaries) and runs it for a minute (tests/lha/fuzz.sh).
+// A longer run by hand (seed corpus in tests/lha/fuzz-corpus, kept in the repository):
 //   CC=clang CXX=clang++ cmake -S . -B out/fuzz -DTOVRIN_FUZZ=ON && cmake --build out/fuzz --target lha_fuzz
 //   mkdir -p /tmp/lha-corpus && cp tests/lha/fuzz-corpus/* /tmp/lha-corpus/
 //   nice out/fuzz/lha/lha_fuzz -max_total_time=1200 -max_len=16384 -timeout=10 /tmp/lha-corpus

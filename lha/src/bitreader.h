@@ -1,7 +1,14 @@
 // Bit input for the decoders: the member's compressed bytes, read from the source in chunks and
 // served most significant bit first through a buffer of the machine word's width (a 64-bit
 // buffer on a 32-bit target makes every shift a pair of instructions or a call).
+//
+// The invariant every path keeps, whatever the word size: outside a refill the buffer holds
+// count_ bits, 0 <= count_ <= kWordBits - 1, at its top, and they are the bits just before p_
+// (bits below them, if any, are the stream's next bits or zeros). A refill leaves at least
+// kRefillBits. So a shift by count_ (the refill's) is never a shift by the word's width, and a
+// code of no bits (a block of one symbol) may follow any refill without breaking it.
 #pragma once
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +30,15 @@ using BitWord = std::conditional_t<(UINTPTR_MAX > 0xFFFFFFFFu), uint64_t, uint32
 constexpr int kWordBits = static_cast<int>(sizeof(BitWord) * 8);
 // Bits buffered at least after a refill: 56 with a 64-bit word, 24 with a 32-bit one.
 constexpr int kRefillBits = kWordBits - 8;
+
+// Bytes of compressed data read from the source at a time. The fuzz and sanitizer builds set a
+// small chunk, so that short inputs cross many chunk boundaries.
+#if defined(LHA_INPUT_CHUNK)
+constexpr size_t kInputChunk = LHA_INPUT_CHUNK;
+#else
+constexpr size_t kInputChunk = 64 * 1024;
+#endif
+static_assert(kInputChunk >= 1, "an input chunk holds at least a byte");
 
 // The machine word at p, first byte most significant.
 inline BitWord load_be(const uint8_t* p) {
@@ -48,6 +64,7 @@ class BitReader {
   // Makes at least kRefillBits bits available. Past the end of the data, zero bits are
   // supplied and counted, so that overrun() can tell a stream that needed more than it had.
   void refill() {
+    assert(count_ >= 0 && count_ < kWordBits);
     if (count_ > kRefillBits) return;
     if (end_ - p_ >= static_cast<std::ptrdiff_t>(sizeof(BitWord))) {
       bits_ |= load_be(p_) >> count_;
@@ -83,7 +100,7 @@ class BitReader {
   const uint8_t* end_ = nullptr;
 
  private:
-  static constexpr size_t kChunk = 64 * 1024;
+  static constexpr size_t kChunk = kInputChunk;
 
   bool fill() {
     if (left_ == 0 || io_error_) return false;
@@ -101,8 +118,10 @@ class BitReader {
     return true;
   }
 
+  // Byte by byte up to kRefillBits and no further: a loop that ran while count_ <= kRefillBits
+  // could end at kWordBits, and the next refill would shift a word by its own width.
   void refill_slow() {
-    while (count_ <= kRefillBits) {
+    while (count_ < kRefillBits) {
       if (p_ == end_ && !fill()) {
         count_ += 8;  // zero bits past the end
         pad_ += 8;
@@ -111,6 +130,7 @@ class BitReader {
       bits_ |= static_cast<BitWord>(*p_++) << (kRefillBits - count_);
       count_ += 8;
     }
+    assert(count_ >= kRefillBits && count_ < kWordBits);
   }
 
   Source& src_;

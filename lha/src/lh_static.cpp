@@ -76,8 +76,9 @@ class StaticHuffmanCodec final : public Codec {
   // window has slack for one match past its end).
   Error decode_fast(BitReader& br, uint8_t* const out, size_t& pos_ref, const size_t stop) {
     BitWord bits = br.bits_;
-    // The count as a word, and at most kWordBits - 1, so that the refill's byte step is an
-    // exclusive or and a shift.
+    // The count as a word, and at most kWordBits - 1 (the bit reader's invariant), so that the
+    // refill's byte step is an exclusive or and a shift.
+    assert(br.count_ >= 0 && br.count_ < kWordBits);
     size_t count = static_cast<size_t>(br.count_);
     const uint8_t* ip = br.p_;
     const uint8_t* const iend = br.end_;

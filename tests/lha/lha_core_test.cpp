@@ -417,6 +417,7 @@ class BitWriter {
     while (n_) put(0, 1);
     return out_;
   }
+  size_t bits() const { return out_.size() * 8 + static_cast<size_t>(n_); }
 
  private:
   std::string out_;
@@ -459,8 +460,7 @@ struct Token {
   int raw_bits = 0, raw_len = 0;  // or, with raw_len > 0, these bits as they are
 };
 
-std::string encode_lh5(const Block& b, const std::vector<Token>& tokens) {
-  BitWriter w;
+void write_block(BitWriter& w, const Block& b, const std::vector<Token>& tokens) {
   w.put(b.block_size >= 0 ? b.block_size : static_cast<int>(tokens.size()), 16);
   // Code-length code (5-bit count, 3-bit lengths, a 2-bit zero run after the third).
   int pn = b.pt_n >= 0 ? b.pt_n : 12;
@@ -523,6 +523,11 @@ std::string encode_lh5(const Block& b, const std::vector<Token>& tokens) {
     w.put(p_code[sym], b.p_len[sym]);
     if (sym > 1) w.put(v - (1u << (sym - 1)), sym - 1);
   }
+}
+
+std::string encode_lh5(const Block& b, const std::vector<Token>& tokens) {
+  BitWriter w;
+  write_block(w, b, tokens);
   return w.finish();
 }
 
@@ -577,6 +582,56 @@ TEST(Lh5, ValidBlocksDecodeIncludingMatchesAndSingleCodes) {
   std::string stream = encode_lh5(single, {});
   ASSERT_EQ(lha::Error::None, decode_lh5(stream, 1000, &out));
   EXPECT_EQ(std::string(1000, ' '), out);  // the history starts as spaces
+}
+
+// A block of one code (its symbols take no bits) whose header ends in each of the last bytes
+// before a boundary of the decoder's input chunk, at every bit offset: the refill that crosses
+// into the next chunk may then leave the bit buffer as full as it gets, and the symbols after it
+// consume nothing, so the fast loop that follows starts from that state. Built for every chunk
+// size the tests use (the sanitizer builds with a small one), so the boundary is the chunk's.
+TEST(Lh5, SingleCodeBlocksEndingAtTheInputChunkBoundary) {
+  const size_t chunk = lha::detail::kInputChunk;
+  const std::vector<Token> tail(300, Token{'b'});
+  struct Single {
+    const char* label;
+    int c, p;  // the block's one literal-or-length symbol and one position symbol
+    std::string (*expand)(int count);
+  };
+  const Single singles[] = {
+      {"longest match at distance 1", 256 + 253, 0, [](int k) { return std::string(256 * k, 'a'); }},
+      {"one literal", 'z', 0, [](int k) { return std::string(k, 'z'); }},
+  };
+  auto single_block = [](const Single& s) {
+    Block b;
+    b.single_c = s.c;
+    b.single_p = s.p;
+    b.block_size = 100;
+    return b;
+  };
+  BitWriter probe1, probe2;
+  write_block(probe1, Block(), {});
+  write_block(probe2, single_block(singles[0]), {});
+  const size_t header1 = probe1.bits();  // block 1's header; then 9 bits per literal 'a'
+  const size_t header2 = probe2.bits();  // the single-code block's header: all of it
+  size_t boundary = chunk;               // the first chunk boundary with room for some literals before it
+  while (boundary * 8 < header1 + header2 + 400) boundary += chunk;
+  for (const Single& single : singles) {
+    for (size_t end = boundary * 8 - 320; end <= boundary * 8 + 16; ++end) {
+      if ((end - header1 - header2) % 9 != 0) continue;
+      const int n = static_cast<int>((end - header1 - header2) / 9);
+      SCOPED_TRACE(std::string(single.label) + ", single-code header ending at bit " + std::to_string(end) +
+                   " of a chunk boundary at bit " + std::to_string(boundary * 8));
+      BitWriter w;
+      write_block(w, Block(), std::vector<Token>(static_cast<size_t>(n), Token{'a'}));
+      write_block(w, single_block(single), {});
+      ASSERT_EQ(end, w.bits());
+      write_block(w, Block(), tail);
+      const std::string expected = std::string(static_cast<size_t>(n), 'a') + single.expand(100) + apply(tail);
+      std::string out;
+      ASSERT_EQ(lha::Error::None, decode_lh5(w.finish(), expected.size(), &out));
+      EXPECT_TRUE(expected == out);
+    }
+  }
 }
 
 TEST(Lh5, BrokenCodeLengthTablesAreErrors) {
