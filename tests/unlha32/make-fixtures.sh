@@ -6,6 +6,9 @@
 #                         DATA7 -lh7- level 0, DATA0 -lh0- level 2
 #   OUTDIR/big/...        about 43 MB of numbers and random bytes, and
 #   OUTDIR/大容量データ.lzh  the same, -lh5-: long enough to watch the progress window
+#   OUTDIR/boundary/f.bin and OUTDIR/BOUNDARY.lzh  63,730 incompressible bytes and 20 MiB of
+#                         zeros, -lh5-: a block of a single code at the decoder's 64 KiB input
+#                         boundary (see tests/lha/chunk_boundary.sh)
 set -euo pipefail
 out=$1
 rm -rf "$out"
@@ -29,3 +32,12 @@ cd ../big
 seq 1 5000000 > 数値一覧.txt
 head -c 4000000 /dev/urandom > 乱数.bin
 lha a1o5q ../大容量データ.lzh 数値一覧.txt 乱数.bin >/dev/null
+mkdir -p ../boundary
+cd ../boundary
+python3 - <<'PY'
+import hashlib
+head = b''.join(hashlib.sha256(i.to_bytes(4, 'little')).digest() for i in range(1992))[:63730]
+open('f.bin', 'wb').write(head + bytes(20 << 20))
+PY
+lha a2o5q ../BOUNDARY.lzh f.bin >/dev/null
+lhasa t ../BOUNDARY.lzh >/dev/null

@@ -151,6 +151,13 @@ TEST_F(Unlha32, ProgramTemplateExtractsEveryArchiveKindWithoutFolders) {
   }
 }
 
+// jlha's -lh5- stream whose block of a single code starts at the decoder's 64 KiB input boundary
+// (the library's 32-bit bit buffer once refused it as broken data).
+TEST_F(Unlha32, SingleCodeBlockAtTheInputBoundaryExtracts) {
+  ASSERT_EQ(0, run(program_line(kFixtures + "\\", "BOUNDARY", dest_))) << message_;
+  EXPECT_TRUE(ReadBytes(kFixtures + "\\boundary\\f.bin") == ReadBytes(dest_ + "\\f.bin"));
+}
+
 TEST_F(Unlha32, CommandLineVariantsOfArchiveAndDestination) {
   // Source folder and name as the program forms them, and other spellings callers use.
   SetCurrentDirectoryA(kFixtures.c_str());
