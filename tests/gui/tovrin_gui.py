@@ -150,9 +150,9 @@ class Medium:
     def picture(self, name, colour, size="64x64"):
         update_media.make_picture(self.path(name), "xc:" + colour, size)
 
-    def install_program(self):
+    def install_program(self, library=True):
         shutil.copy(EXE, self.path("Tovrin.exe"))
-        if os.path.exists(UNLHA32):
+        if library and os.path.exists(UNLHA32):
             shutil.copy(UNLHA32, self.path("UNLHA32.dll"))
 
 
@@ -197,15 +197,18 @@ class Session:
         os.symlink(os.path.abspath(folder), tmp)
         os.replace(tmp, link)
 
-    def start(self, args=()):
-        """Starts A:\\Tovrin.exe from the medium, as a user does from disk 1."""
-        self.medium.install_program()
+    def start(self, args=(), env=None, library=True):
+        """Starts A:\\Tovrin.exe from the medium, as a user does from disk 1. env: variables that
+        differ from the session's (LANG for another code page); library: whether UNLHA32.dll is
+        put beside the program."""
+        self.medium.install_program(library)
         self.insert_disk(self.medium.folder)
         if getattr(self, "log", None):
             self.log.close()   # a second run in the same session
         self.log = open(os.path.join(self.dir, "wine.log"), "ab")
         self.process = subprocess.Popen(["wine", "A:\\Tovrin.exe"] + list(args), cwd=self.dir,
-                                        stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+                                        env=dict(os.environ, **(env or {})), stdin=subprocess.DEVNULL,
+                                        stdout=self.log, stderr=self.log)
 
     def running(self):
         return self.process is not None and self.process.poll() is None
