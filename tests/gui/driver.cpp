@@ -14,6 +14,8 @@
 //                                         (and LBN_DBLCLK) as the dialog would get them
 //   driver key HWND esc|enter|tab         a key press into the focused control of that window
 //   driver close HWND                     WM_CLOSE
+//   driver redraw HWND                    the whole window (and its children) to be painted anew,
+//                                         as when another window uncovers it
 //   driver template EXE ID                the dialog template ID of EXE's resources, as stored
 //   driver resources EXE                  strings 128 and 57344, icon, menu, accelerators 128
 //
@@ -468,11 +470,18 @@ int main()
         PostMessageW(h, WM_CLOSE, 0, 0);
         return 0;
     }
+    if (cmd == L"redraw" && a.size() == 3) {
+        HWND h = ParseHwnd(a[2]);
+        if (!IsWindow(h))
+            return Fail("no such window");
+        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        return 0;
+    }
     if (cmd == L"template" && a.size() == 4)
         return CmdTemplate(a[2], _wtoi(a[3].c_str()));
     if (cmd == L"resources" && a.size() == 3)
         return CmdResources(a[2]);
     return Fail("usage: driver windows | wait TITLE [MS] | wait-gone HWND [MS] | click HWND ID | "
                 "settext HWND ID TEXT | select HWND ID INDEX [dblclk] | key HWND esc|enter|tab | "
-                "close HWND | template EXE ID | resources EXE");
+                "close HWND | redraw HWND | template EXE ID | resources EXE");
 }

@@ -5,7 +5,21 @@ medium's pictures gone while the wizard runs, folders the user may not write to.
 import os
 import unittest
 
-from tovrin_gui import IDOK, MESSAGE_TEXT, Session, control
+from test_update_run import page_with_ok
+from tovrin_gui import IDCANCEL, IDOK, MESSAGE_TEXT, Session, control
+
+BACKGROUND = (32, 96, 192)
+PICTURES = {"notice.bmp": (224, 64, 32), "target.bmp": (32, 160, 96), "confirm.bmp": (192, 48, 48)}
+
+
+def hex_colour(rgb):
+    return "#%02x%02x%02x" % rgb
+
+
+def picture_centre(page):
+    """The screen point in the middle of a page's picture frame (control 1007)."""
+    left, top, right, bottom = control(page, 1007)["rect"]
+    return page["client"][0] + (left + right) // 2, page["client"][1] + (top + bottom) // 2
 
 
 class CodePageTest(unittest.TestCase):
@@ -24,6 +38,44 @@ class CodePageTest(unittest.TestCase):
             self.assertEqual([box["hwnd"]], [w["hwnd"] for w in s.windows()])
             s.click(box, IDOK)
             self.assertEqual(2, s.wait_exit())
+
+
+class PicturesTest(unittest.TestCase):
+
+    def test_pictures_stay_drawn_while_the_medium_is_out_of_the_drive(self):
+        with Session(self) as s:
+            s.medium.plan({1: "建築設備積算", 16: "C:\\EST\\", 18: "1", 22: "back.bmp", 23: "notice.bmp",
+                           24: "target.bmp", 25: "confirm.bmp"})
+            s.medium.picture("back.bmp", hex_colour(BACKGROUND), "160x120")
+            for name, colour in PICTURES.items():
+                s.medium.picture(name, hex_colour(colour), "32x32")
+            s.start()
+            notice = s.wait_for("notice page", page_with_ok("開始"))
+            client = s.frame()["client"]
+            corner = (client[0] + 5, client[1] + 5)
+            s.wait_pixels("1-notice", {corner: BACKGROUND, picture_centre(notice): PICTURES["notice.bmp"]})
+
+            # Disk 1 comes out: the drive holds a disk without the pictures from now on.
+            empty = os.path.join(s.dir, "other-disk")
+            os.makedirs(empty)
+            s.insert_disk(empty)
+            # The target page is painted for the first time now.
+            s.click(notice, IDOK)
+            target = s.wait_for("target folder page", page_with_ok("次へ"))
+            s.wait_pixels("2-target", {picture_centre(target): PICTURES["target.bmp"]})
+            s.click(target, IDOK)
+            confirm = s.wait_for("confirmation page", page_with_ok("更新"))
+            # Where the taller target page stood above the confirmation page, the background is
+            # painted again.
+            uncovered = ((target["rect"][0] + target["rect"][2]) // 2, target["rect"][1] + 8)
+            self.assertLess(uncovered[1], confirm["rect"][1])
+            s.wait_pixels("3-confirm", {uncovered: BACKGROUND, picture_centre(confirm): PICTURES["confirm.bmp"]})
+            # The whole screen painted anew, as after another window went away.
+            s.redraw(s.frame())
+            s.redraw(confirm)
+            s.wait_pixels("4-redrawn", {corner: BACKGROUND, (client[2] - 5, client[3] - 5): BACKGROUND,
+                                        uncovered: BACKGROUND, picture_centre(confirm): PICTURES["confirm.bmp"]})
+            s.click(confirm, IDCANCEL)
 
 
 if __name__ == "__main__":

@@ -321,6 +321,10 @@ class Session:
     def set_text(self, window, control_id, text):
         driver("settext", window["hwnd"], control_id, text)
 
+    def redraw(self, window):
+        """Makes the window paint itself anew, as when another window uncovers it."""
+        driver("redraw", window["hwnd"])
+
     def select(self, window, control_id, index, dblclk=False):
         driver("select", window["hwnd"], control_id, index, *(["dblclk"] if dblclk else []))
 
