@@ -61,6 +61,15 @@ std::string DriveRootOf(const std::string& folder)
     return std::string();
 }
 
+bool IsFloppyDrive(const std::string& folder)
+{
+    // The drive type belongs to the drive, not to a folder on it.
+    const std::string root = DriveRootOf(folder);
+    const char letter = root.size() == 3 ? root[0] : '\0';
+    const bool floppyLetter = letter == 'A' || letter == 'a' || letter == 'B' || letter == 'b';
+    return floppyLetter && GetDriveTypeA(root.c_str()) == DRIVE_REMOVABLE;
+}
+
 std::string FileNameOf(const std::string& path)
 {
     size_t sep = LastPathSeparator(path);
@@ -123,10 +132,12 @@ private:
 // The archive library, loaded when the run needs it and taken by ordinal only.
 class ArchiveLibrary {
 public:
-    // Loads the library beside the program (or on the search path); Usable() tells whether it came.
+    // Loads the library from the program's own folder, by its full path: never one of that name
+    // from the system folders, the current folder or PATH. Usable() tells whether it came.
     void Load()
     {
-        module_.reset(LoadLibraryA("UNLHA32.dll"));
+        const std::string path = FolderOf(ProgramPath()) + "UNLHA32.dll";
+        module_.reset(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
         if (module_) {
             SetQuietMode = LhaEntryPoint<LhaSetQuietModeFn>(module_.get(), kLhaSetQuietModeOrdinal);
             SetWaitCursor = LhaEntryPoint<LhaSetWaitCursorFn>(module_.get(), kLhaSetWaitCursorOrdinal);
@@ -303,9 +314,7 @@ private:
         }
         library_.SetQuietMode(0);
         library_.SetWaitCursor(1);
-        // The drive type belongs to the drive, not to a folder on it.
-        const std::string sourceRoot = DriveRootOf(SourceDir);
-        removable_ = GetDriveTypeA(sourceRoot.empty() ? nullptr : sourceRoot.c_str()) == DRIVE_REMOVABLE;
+        removable_ = IsFloppyDrive(SourceDir);
         return true;
     }
 

@@ -3,10 +3,15 @@ to happen for real: another system code page, a library of the same name elsewhe
 medium's pictures gone while the wizard runs, folders the user may not write to."""
 
 import os
+import shutil
 import unittest
 
-from test_update_run import page_with_ok
-from tovrin_gui import IDCANCEL, IDOK, MESSAGE_TEXT, Session, control
+import update_media as media
+from test_update_run import Wizard, keywords, page_with_ok
+from tovrin_gui import IDCANCEL, IDOK, MESSAGE_TEXT, Session, control, snapshot
+
+NO_LIBRARY = ("確認", "アーカイブライブラリ UNLHA32.DLL を読み込めませんでした。\n"
+              "更新用ディスク1枚目に UNLHA32.DLL があるか確認してください。")
 
 BACKGROUND = (32, 96, 192)
 PICTURES = {"notice.bmp": (224, 64, 32), "target.bmp": (32, 160, 96), "confirm.bmp": (192, 48, 48)}
@@ -76,6 +81,37 @@ class PicturesTest(unittest.TestCase):
             s.wait_pixels("4-redrawn", {corner: BACKGROUND, (client[2] - 5, client[3] - 5): BACKGROUND,
                                         uncovered: BACKGROUND, picture_centre(confirm): PICTURES["confirm.bmp"]})
             s.click(confirm, IDCANCEL)
+
+
+class LibraryTest(unittest.TestCase):
+
+    def test_a_library_of_that_name_elsewhere_on_the_pc_is_never_loaded(self):
+        fake = os.environ.get("TOVRIN_FAKE_UNLHA32")
+        if not fake or not os.path.exists(fake):
+            self.fail("TOVRIN_FAKE_UNLHA32 names no library: run through ctest after a build")
+        with Session(self) as s:
+            s.make_system(title="建築設備積算 8.0S")
+            s.medium.plan({**keywords(), 16: s.system_win, 19: "corvik1.ini", 28: "建築設備積算"},
+                          ["1,1,program,bin"])
+            media.make_archive(s.medium.path("PROGRAM.lzh"), {"NEW.TXT": "new"})
+            # The medium lacks the library; another program's lies in the system folder (which a
+            # 32-bit program sees in syswow64) and in the current folder.
+            places = [os.path.join(os.environ["WINEPREFIX"], "drive_c", "windows", "syswow64", "UNLHA32.dll"),
+                      os.path.join(s.dir, "UNLHA32.dll")]
+            for place in places:
+                shutil.copy(fake, place)
+                self.addCleanup(lambda p=place: [os.remove(f) for f in (p, p + ".called") if os.path.exists(f)])
+            before = snapshot(s.system_dir)
+            s.start(library=False)
+            w = Wizard(s)
+            w.to_target()
+            w.run_update()
+            self.assertEqual(NO_LIBRARY, w.answer())
+            self.assertEqual(1, s.wait_exit())
+            self.assertEqual([], [p for p in places if os.path.exists(p + ".called")])
+            after = snapshot(s.system_dir)
+            after.pop("TOVRIN.LOG", None)
+            self.assertEqual(before, after)
 
 
 if __name__ == "__main__":

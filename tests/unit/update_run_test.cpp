@@ -235,6 +235,28 @@ TEST_F(UpdateRunTest, DiskPromptsOnTheFloppyDrive)
     EXPECT_EQ("<none>", Key(sys + "corvik1.ini", "GENGOU"));
 }
 
+// A medium copied onto a USB stick: one folder with every disk's files, on a removable drive that
+// is not A: or B:. Every entry is installed from it without a prompt.
+TEST_F(UpdateRunTest, MediumOnAnotherRemovableDriveIsAFolderMedium)
+{
+    ASSERT_EQ(UINT(DRIVE_REMOVABLE), GetDriveTypeA("U:\\")) << "scripts/wine-env declares drive U: removable";
+    const std::string tag = "U" + std::to_string(GetCurrentProcessId());
+    SourceDir = "U:";
+    for (int disk : {1, 2, 3}) {
+        const std::string name = tag + "-" + std::to_string(disk) + ".DAT";
+        WriteBytes("U:\\" + name, "disk " + std::to_string(disk));
+        AddEntry(disk, 2, name, "");
+    }
+    MessageBoxUser user;
+    const RunResult result = view.UpdateRun();
+    for (int disk : {1, 2, 3})
+        DeleteFileA(("U:\\" + tag + "-" + std::to_string(disk) + ".DAT").c_str());
+    EXPECT_EQ(RunResult::Completed, result);
+    EXPECT_EQ(Seen{kSuccess}, user.Seen());
+    for (int disk : {1, 2, 3})
+        EXPECT_EQ("disk " + std::to_string(disk), ReadBytes(sys + tag + "-" + std::to_string(disk) + ".DAT"));
+}
+
 // Everything under a folder, path to bytes: "byte-identical" for a whole installed system. The
 // update log TOVRIN.LOG, which records every run, is left out.
 std::map<std::string, std::string> Snapshot(const std::string& folder)
