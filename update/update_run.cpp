@@ -23,6 +23,7 @@
 #include "update/update_log.h"
 #include "update/preflight.h"
 #include "update/safe_write.h"
+#include "update/write_access.h"
 #include "unlha32/unlha32_api.h"
 
 std::string& ReplaceAllInPlace(std::string& text, const std::string& search, const std::string& replacement)
@@ -318,6 +319,20 @@ private:
         return true;
     }
 
+    // Every folder the files go into takes a new file; otherwise the user is told to start the
+    // program as administrator (a standard user may not write into a system under Program Files).
+    bool FoldersTakeNewFiles(const std::vector<std::string>& targets)
+    {
+        const std::string refused = FirstFolderRefusingWrites(targets);
+        if (refused.empty())
+            return true;
+        Tell("フォルダ " + refused +
+                 " に書き込めません。\nTovrin.exe を右クリックして「管理者として実行」で起動し、"
+                 "もう一度更新してください。",
+             "エラー");
+        return false;
+    }
+
     // The entry's file is on the medium in the drive now: every entry of a folder medium, and on
     // floppies the entries of the disk that was asked for last.
     bool OnDiskInDrive(const PlanEntry& entry, int disk) const { return !removable_ || entry.Disk == disk; }
@@ -336,7 +351,7 @@ private:
     {
         const WriteForecast forecast = ForecastDisk(disk, !checkedOnce_);
         checkedOnce_ = true;
-        return NoFileHeld(forecast.Targets) && EnoughRoom(forecast.Bytes);
+        return FoldersTakeNewFiles(forecast.Targets) && NoFileHeld(forecast.Targets) && EnoughRoom(forecast.Bytes);
     }
 
     WriteForecast ForecastDisk(int disk, bool first) const

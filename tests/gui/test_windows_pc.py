@@ -2,19 +2,46 @@
 to happen for real: another system code page, a library of the same name elsewhere on the PC, the
 medium's pictures gone while the wizard runs, folders the user may not write to."""
 
+import contextlib
 import os
 import shutil
+import subprocess
 import unittest
 
 import update_media as media
 from test_update_run import Wizard, keywords, page_with_ok
-from tovrin_gui import IDCANCEL, IDOK, MESSAGE_TEXT, Session, control, snapshot
+from tovrin_gui import IDCANCEL, IDOK, MESSAGE_TEXT, Session, control, snapshot, wine
 
 NO_LIBRARY = ("確認", "アーカイブライブラリ UNLHA32.DLL を読み込めませんでした。\n"
               "更新用ディスク1枚目に UNLHA32.DLL があるか確認してください。")
 
 BACKGROUND = (32, 96, 192)
 PICTURES = {"notice.bmp": (224, 64, 32), "target.bmp": (32, 160, 96), "confirm.bmp": (192, 48, 48)}
+
+
+def refused(folder):
+    return ("エラー", "フォルダ %s に書き込めません。\nTovrin.exe を右クリックして「管理者として実行」で起動し、"
+            "もう一度更新してください。" % folder)
+
+
+@contextlib.contextmanager
+def read_only(test, folder):
+    """The folder on a read-only mount of itself while the block runs: as root, permission bits
+    would not stop a write, a read-only file system does."""
+    if os.geteuid() != 0:
+        test.skipTest("a read-only mount needs root")
+    subprocess.run(["mount", "--bind", folder, folder], check=True)
+    try:
+        subprocess.run(["mount", "-o", "remount,bind,ro", folder], check=True)
+        yield
+    finally:
+        subprocess.run(["umount", folder], check=True)
+
+
+def temp_folder():
+    """The Linux path of the Windows user's temporary folder."""
+    windows = wine("cmd", "/c", "echo %TEMP%").strip()
+    return os.path.join(os.environ["WINEPREFIX"], "drive_c", *windows[3:].split("\\"))
 
 
 def hex_colour(rgb):
@@ -81,6 +108,54 @@ class PicturesTest(unittest.TestCase):
             s.wait_pixels("4-redrawn", {corner: BACKGROUND, (client[2] - 5, client[3] - 5): BACKGROUND,
                                         uncovered: BACKGROUND, picture_centre(confirm): PICTURES["confirm.bmp"]})
             s.click(confirm, IDCANCEL)
+
+
+class WriteAccessTest(unittest.TestCase):
+    """A standard user under Program Files: every folder the run writes to refuses new files."""
+
+    def prepare(self, s):
+        s.make_system(title="建築設備積算 8.0S")
+        os.makedirs(os.path.join(s.system_dir, "bin"))
+        with open(os.path.join(s.system_dir, "bin", "OLD.TXT"), "wb") as f:
+            f.write(b"old")
+        s.medium.plan({**keywords(), 16: s.system_win, 19: "corvik1.ini", 21: "9.1S", 28: "建築設備積算"},
+                      ["1,2,readme.txt,doc\\", "1,1,program,bin"])
+        with open(s.medium.path("README.TXT"), "wb") as f:
+            f.write(b"readme")
+        media.make_archive(s.medium.path("PROGRAM.lzh"), {"OLD.TXT": "new", "NEW.TXT": "new"})
+
+    def run_refused(self, s, folder_win):
+        s.start()
+        w = Wizard(s)
+        w.to_target()
+        w.run_update()
+        self.assertEqual(refused(folder_win), w.answer())
+        self.assertEqual(1, s.wait_exit())
+        self.assertEqual([refused(folder_win)], w.boxes)
+
+    def test_a_destination_folder_that_refuses_new_files_stops_the_run_before_any_write(self):
+        with Session(self) as s:
+            self.prepare(s)
+            with read_only(self, os.path.join(s.system_dir, "bin")):
+                before = snapshot(s.system_dir)
+                self.run_refused(s, s.system_win + "bin\\")
+                after = snapshot(s.system_dir)
+            # The log may go into the system's folder, which takes files; nothing else changed.
+            after.pop("TOVRIN.LOG", None)
+            self.assertEqual(before, after)
+
+    def test_a_system_folder_that_refuses_new_files_keeps_the_log_in_the_temporary_folder(self):
+        with Session(self) as s:
+            self.prepare(s)
+            log = os.path.join(temp_folder(), "TOVRIN.LOG")
+            with read_only(self, s.system_dir):
+                before = snapshot(s.system_dir)
+                self.run_refused(s, s.system_win)
+                self.assertEqual(before, snapshot(s.system_dir))
+            with open(log, "rb") as f:
+                run = f.read().decode("cp932").split("==== 更新開始")[-1]
+            self.assertIn("インストール先 " + s.system_win, run)
+            self.assertIn("メッセージ エラー: フォルダ %s に書き込めません。" % s.system_win, run)
 
 
 class LibraryTest(unittest.TestCase):
