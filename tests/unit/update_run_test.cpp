@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../lha/lha_writer.h"
 #include "app/plan.h"
 #include "app/tovrin_view.h"
 #include "framework/handle.h"
@@ -314,6 +315,31 @@ TEST_F(UpdateRunTest, HeldSettingsFileAsksTheUserToCloseTheSystem)
             EXPECT_EQ("令和", Key(settings, "GENGOU"));
         }
     }
+}
+
+// A file that an archive will replace, held by the estimating system: the plan names the archive's
+// destination without a final separator ("bin"), and the held member inside it is found and named.
+TEST_F(UpdateRunTest, HeldArchiveMemberIsNamedBeforeAnythingIsWritten)
+{
+    MakeFolder(sys + "bin");
+    WriteBytes(sys + "bin\\OLD.TXT", "old");
+    WriteBytes(medium + "PROGRAM.lzh", lhatest::archive_bytes({{"NEW.TXT", "new"}, {"OLD.TXT", "new"}}));
+    AddEntry(1, 1, "PROGRAM", "bin");
+    const auto before = Snapshot(sys);
+    UniqueFile held(
+        CreateFileA((sys + "bin\\OLD.TXT").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    MessageBoxUser user([](const std::string&, const std::string& text) {
+        return text.find("使用中") != std::string::npos ? IDCANCEL : IDOK;
+    });
+    EXPECT_EQ(RunResult::EndedUntouched, view.UpdateRun());
+    held.close();
+    // The installed files check appended a second backslash (no formater.exe): the path shows it.
+    EXPECT_EQ((Seen{"確認: " + sys +
+                        "\\bin\\OLD.TXTが使用中です。建築設備積算システムを終了してから［再試行］を押してください。",
+                    "確認: ｱｯﾌﾟﾃﾞｲﾄを取消しました。"}),
+              user.Seen());
+    EXPECT_EQ(before, Snapshot(sys));
 }
 
 // The settings file taken by another program while disks are swapped: the last stamps fail, the
