@@ -55,8 +55,11 @@ std::string LastComponent(const std::string& path)
 
 }   // namespace
 
-bool ForecastArchive(const std::string& archivePath, const std::string& destination, WriteForecast& forecast)
+bool ForecastArchive(const std::string& archivePath, const std::string& destination, WriteForecast& forecast,
+                     const ForecastProgress& progress)
 {
+    if (progress)
+        progress(archivePath);
     FileSource source(archivePath);
     if (!source.IsOpen())
         return false;
@@ -68,6 +71,8 @@ bool ForecastArchive(const std::string& archivePath, const std::string& destinat
         ? destination
         : destination + "\\";
     while (archive.next(entry)) {
+        if (progress)
+            progress(archivePath);
         if (entry.method == lha::Method::Directory)
             continue;
         const std::string name = LastComponent(entry.path);

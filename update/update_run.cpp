@@ -319,6 +319,20 @@ private:
         return true;
     }
 
+    // While the checks read an archive's headers: the status window names the archive, and the
+    // thread's messages keep flowing, so that Windows never takes the program for hung.
+    void ShowChecking(const std::string& archivePath)
+    {
+        if (!status_.Handle() && !status_.Show(view_.m_hWnd))
+            return;
+        if (archivePath == checking_) {
+            status_.Pump();
+            return;
+        }
+        checking_ = archivePath;
+        status_.SetText(UpperAscii(FileNameOf(archivePath)) + " の内容を確認しています");
+    }
+
     // Every folder the files go into takes a new file; otherwise the user is told to start the
     // program as administrator (a standard user may not write into a system under Program Files).
     bool FoldersTakeNewFiles(const std::vector<std::string>& targets)
@@ -354,7 +368,7 @@ private:
         return FoldersTakeNewFiles(forecast.Targets) && NoFileHeld(forecast.Targets) && EnoughRoom(forecast.Bytes);
     }
 
-    WriteForecast ForecastDisk(int disk, bool first) const
+    WriteForecast ForecastDisk(int disk, bool first)
     {
         WriteForecast forecast;
         if (first) {
@@ -370,7 +384,8 @@ private:
                 continue;
             const std::string destination = systemFolder_ + entry.Destination;
             if (entry.IsArchive())
-                ForecastArchive(ArchivePath(entry), destination, forecast);
+                ForecastArchive(ArchivePath(entry), destination, forecast,
+                                [this](const std::string& archive) { ShowChecking(archive); });
             else
                 ForecastFile(SourceDir + entry.Name, destination + FileNameOf(entry.Name), forecast);
         }
@@ -584,6 +599,7 @@ private:
     bool removable_ = false;
     int currentDisk_ = 1;
     bool checkedOnce_ = false;
+    std::string checking_;   // the archive whose headers the checks read last
     bool written_ = false;   // something on the installed system was (or may have been) changed
 };
 

@@ -342,6 +342,68 @@ TEST_F(UpdateRunTest, HeldArchiveMemberIsNamedBeforeAnythingIsWritten)
     EXPECT_EQ(before, Snapshot(sys));
 }
 
+// What the status window says, as the run sets it; and the text it showed when a message posted to
+// the program's windows while the checks ran got through.
+std::vector<std::string> g_statusTexts;
+HWND g_listener = nullptr;
+std::string g_shownWhenDispatched;
+
+LRESULT CALLBACK ListenerProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APP)
+        g_shownWhenDispatched = g_statusTexts.empty() ? "" : g_statusTexts.back();
+    return DefWindowProcA(hWnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK RecordStatusTexts(int code, WPARAM wParam, LPARAM lParam)
+{
+    const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    char owner[32] = {};
+    if (code == HC_ACTION && call->message == WM_SETTEXT && GetClassNameA(GetParent(call->hwnd), owner, sizeof owner) &&
+        lstrcmpA(owner, "TovrinStatus") == 0) {
+        const std::string text = reinterpret_cast<const char*>(call->lParam);
+        if (g_statusTexts.empty() && text.find("確認しています") != std::string::npos)
+            PostMessageA(g_listener, WM_APP, 0, 0);
+        g_statusTexts.push_back(text);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The checks before writing read the headers of every archive of the disk (from a slow floppy for
+// seconds): the status window says which archive it checks, and messages keep flowing meanwhile.
+TEST_F(UpdateRunTest, StatusWindowTellsWhichArchiveTheChecksRead)
+{
+    std::vector<lhatest::Member> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back({"F" + std::to_string(i) + ".TXT", "data"});
+    WriteBytes(medium + "ONE.lzh", lhatest::archive_bytes(many));
+    WriteBytes(medium + "TWO.lzh", lhatest::archive_bytes({{"TWO.TXT", "two"}}));
+    AddEntry(1, 1, "ONE", "bin");
+    AddEntry(1, 1, "TWO", "bin");
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &ListenerProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "UpdateRunTestListener";
+    RegisterClassA(&wc);
+    g_listener = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(nullptr, g_listener);
+    g_statusTexts.clear();
+    g_shownWhenDispatched.clear();
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, RecordStatusTexts, nullptr, GetCurrentThreadId());
+    ASSERT_NE(nullptr, hook);
+    MessageBoxUser user;
+    const RunResult result = view.UpdateRun();
+    UnhookWindowsHookEx(hook);
+    DestroyWindow(g_listener);
+    EXPECT_EQ(RunResult::Completed, result);
+    EXPECT_EQ((std::vector<std::string>{"ONE.LZH の内容を確認しています", "TWO.LZH の内容を確認しています",
+                                        "ディスク 1 / 1　ONE.LZH を展開しています（1 / 2）",
+                                        "ディスク 1 / 1　TWO.LZH を展開しています（2 / 2）"}),
+              g_statusTexts);
+    EXPECT_EQ("ONE.LZH の内容を確認しています", g_shownWhenDispatched);
+    EXPECT_EQ("two", ReadBytes(sys + "bin\\TWO.TXT"));
+}
+
 // The settings file taken by another program while disks are swapped: the last stamps fail, the
 // user is told which file, the settings file stays as it was, and no success is claimed.
 TEST_F(UpdateRunTest, StampThatFailsIsToldAndLeavesTheSettingsFileWhole)
