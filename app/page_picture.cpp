@@ -1,6 +1,7 @@
 #include "app/page_picture.h"
 
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "app/plan.h"
 #include "bitmap/bitmap.h"
@@ -8,22 +9,22 @@
 
 namespace {
 
-// Every picture read so far, by its full path; kept until the program ends.
-std::map<std::string, LoadedBitmap>& Pictures()
+// Every picture read so far with its full path (the four of the plan), kept until the program ends.
+std::vector<std::pair<std::string, LoadedBitmap>>& Pictures()
 {
-    static std::map<std::string, LoadedBitmap> pictures;
+    static std::vector<std::pair<std::string, LoadedBitmap>> pictures;
     return pictures;
 }
 
 const LoadedBitmap& PictureOf(const std::string& name)
 {
     const std::string path = SourceDir + name;
-    auto found = Pictures().find(path);
-    if (found == Pictures().end()) {
-        found = Pictures().emplace(path, LoadedBitmap()).first;
-        found->second.Load(path);
-    }
-    return found->second;
+    for (const auto& [known, picture] : Pictures())
+        if (known == path)
+            return picture;
+    Pictures().emplace_back(path, LoadedBitmap());
+    Pictures().back().second.Load(path);
+    return Pictures().back().second;
 }
 
 }   // namespace
