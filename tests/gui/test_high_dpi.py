@@ -3,7 +3,6 @@ scaling most laptops run at): every control inside its window and every one-line
 control. The screenshots are also saved into demo-output/144dpi/, to be looked at."""
 
 import os
-import random
 import shutil
 import unittest
 
@@ -84,11 +83,7 @@ class HighDpiTest(unittest.TestCase):
             media.make_picture(s.medium.path("back.bmp"), size="320x240")
             for name, colour in (("notice", "#e0a020"), ("target", "#20a060"), ("confirm", "#c03030")):
                 s.medium.picture(name + ".bmp", colour, "45x40")
-            rnd = random.Random(7)
-            words = ["配管", "ダクト", "継手", "SGP", "VP", "保温", "円"]
-            members = {"F%04d.TXT" % i: "".join(" ".join(rnd.choice(words) for _ in range(12)) + "\r\n"
-                                                for _ in range(20)) for i in range(2000)}
-            media.make_archive(s.medium.path("BIG.lzh"), members, method=5)
+            media.make_long_extraction(s.medium.path("BIG.lzh"), 2000)
             s.start()
             w = Wizard(s)
 
