@@ -3,10 +3,11 @@
 #pragma once
 
 enum class ExitCode : int {
-    Updated = 0,          // the update completed
-    NothingChanged = 1,   // cancelled, refused or failed before anything was written
-    PlanUnreadable = 2,   // info.txt missing or not valid: nothing was shown but the message
-    PartlyUpdated = 3,    // failed or cancelled after something was written: run the update again
+    Updated = 0,             // the update completed
+    NothingChanged = 1,      // cancelled, refused or failed before anything was written
+    PlanUnreadable = 2,      // info.txt missing or not valid: nothing was shown but the message
+    NotJapaneseSystem = 2,   // the system code page is not 932: nothing was shown but the message
+    PartlyUpdated = 3,       // failed or cancelled after something was written: run the update again
 };
 
 // Set by the view as the wizard and the update run go; returned by the application at its end.

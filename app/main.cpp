@@ -12,6 +12,31 @@
 // The one application object; its name "Tovrin" comes from string AFX_IDS_APP_TITLE.
 CTovrinApp theApp;
 
+namespace {
+
+// Every text of the program, the plan and the installed system's paths are Shift-JIS: on a Windows
+// whose system code page is another one (another system locale, or the UTF-8 option of the region
+// settings) every message and every Japanese path would come out garbled. Says so in Japanese and in
+// English through the wide API, which shows both whatever the code page is; false then.
+bool OnJapaneseCodePage()
+{
+    if (GetACP() == 932)
+        return true;
+    MessageBoxW(nullptr,
+                L"このプログラムには、Windows のシステム ロケール「日本語 (日本)」（コード ページ 932）が必要です。\n"
+                L"［設定］→［時刻と言語］→［言語と地域］→［管理用の言語の設定］→［システム ロケールの変更］で"
+                L"「日本語 (日本)」を選び、「ベータ: ワールドワイド言語サポートで Unicode UTF-8 を使用」をオフにして、"
+                L"Windows を再起動してから、もう一度実行してください。\n\n"
+                L"This program needs the Japanese system locale (code page 932). In Settings > Time & Language > "
+                L"Language & Region > Administrative language settings > Change system locale, choose "
+                L"\"Japanese (Japan)\", clear \"Beta: Use Unicode UTF-8 for worldwide language support\", restart "
+                L"Windows and run this program again.",
+                L"エラー / Error", MB_OK);
+    return false;
+}
+
+}   // namespace
+
 int CTovrinApp::ExitInstance()
 {
     CWinApp::ExitInstance();
@@ -20,6 +45,14 @@ int CTovrinApp::ExitInstance()
 
 BOOL CTovrinApp::InitInstance()
 {
+    // 0. A drive without a disk (a floppy taken out for the next one, an empty card reader chosen in
+    //    the drive list) reads as empty instead of bringing up the system's own box about it; then
+    //    the system's code page: nothing else is shown when it is not Japanese.
+    SetErrorMode(SetErrorMode(SEM_FAILCRITICALERRORS) | SEM_FAILCRITICALERRORS);
+    if (!OnJapaneseCodePage()) {
+        ProgramExitCode = ExitCode::NotJapaneseSystem;
+        return FALSE;
+    }
     // 1. ActiveX control containment and the three-dimensional look: nothing to switch on here;
     //    the pages' templates ask for the 3-D look themselves and the program has no ActiveX
     //    controls.

@@ -1,8 +1,44 @@
 #include "app/page_picture.h"
 
+#include <utility>
+#include <vector>
+
 #include "app/plan.h"
 #include "bitmap/bitmap.h"
 #include "res/resource.h"
+
+namespace {
+
+// Every picture read so far with its full path (the four of the plan), kept until the program ends.
+std::vector<std::pair<std::string, LoadedBitmap>>& Pictures()
+{
+    static std::vector<std::pair<std::string, LoadedBitmap>> pictures;
+    return pictures;
+}
+
+const LoadedBitmap& PictureOf(const std::string& name)
+{
+    const std::string path = SourceDir + name;
+    for (const auto& [known, picture] : Pictures())
+        if (known == path)
+            return picture;
+    Pictures().emplace_back(path, LoadedBitmap());
+    Pictures().back().second.Load(path);
+    return Pictures().back().second;
+}
+
+}   // namespace
+
+void LoadMediumPictures(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names)
+        PictureOf(name);
+}
+
+bool DrawMediumPicture(HDC dc, const RECT& rect, const std::string& name)
+{
+    return PictureOf(name).Draw(dc, rect, SRCCOPY);
+}
 
 void PaintPagePicture(CDialog& page, const std::string& pictureFile)
 {
@@ -13,5 +49,5 @@ void PaintPagePicture(CDialog& page, const std::string& pictureFile)
     frame.UpdateWindow();
     RECT rect;
     frame.GetClientRect(&rect);
-    DrawBitmapFile(dc, rect, SourceDir + pictureFile, SRCCOPY);
+    DrawMediumPicture(dc, rect, pictureFile);
 }

@@ -14,6 +14,7 @@ const int kPointSize = 9;
 // The widest text the run shows: the window is made wide enough for it.
 const char kWidestText[] = "ディスク 99 / 99　WWWWWWWW.LZH を展開しています（999 / 999）";
 
+// Sizes in pixels at 96 DPI; the window scales them to the screen's DPI (the program is DPI aware).
 const int kMargin = 16;   // around the text and the bar
 const int kGap = 10;      // between them
 const int kBarHeight = 18;
@@ -59,17 +60,17 @@ bool InitProgressControl()
     return ok;
 }
 
-// The text's size in the font: width of kWidestText, height of one line.
-SIZE TextSize(HFONT font)
+// The text's size in the font: width of kWidestText (at least minWidth), height of one line.
+SIZE TextSize(HFONT font, int minWidth)
 {
-    SIZE size{kMinTextWidth, 16};
+    SIZE size{minWidth, 16};
     HDC dc = GetDC(nullptr);
     if (!dc)
         return size;
     HGDIOBJ old = SelectObject(dc, font);
     SIZE extent;
     if (GetTextExtentPoint32A(dc, kWidestText, static_cast<int>(sizeof kWidestText - 1), &extent))
-        size = {std::max<LONG>(extent.cx, kMinTextWidth), extent.cy};
+        size = {std::max<LONG>(extent.cx, minWidth), extent.cy};
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return size;
@@ -113,9 +114,10 @@ bool CStatusWindow::Show(HWND owner)
                             kFaceName));
     HFONT font = font_ ? font_.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 
-    const SIZE text = TextSize(font);
+    const int margin = MulDiv(kMargin, dpi, 96), gap = MulDiv(kGap, dpi, 96), barHeight = MulDiv(kBarHeight, dpi, 96);
+    const SIZE text = TextSize(font, MulDiv(kMinTextWidth, dpi, 96));
     const int lineHeight = text.cy + 2;
-    RECT frame = {0, 0, kMargin + text.cx + kMargin, kMargin + lineHeight + kGap + kBarHeight + kMargin};
+    RECT frame = {0, 0, margin + text.cx + margin, margin + lineHeight + gap + barHeight + margin};
     AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
     const RECT at = CentredOn(topLevel, frame.right - frame.left, frame.bottom - frame.top);
 
@@ -125,10 +127,10 @@ bool CStatusWindow::Show(HWND owner)
         font_.reset();
         return false;
     }
-    text_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, kMargin, kMargin,
+    text_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, margin, margin,
                             text.cx, lineHeight, window_, nullptr, instance, nullptr);
-    bar_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | PBS_SMOOTH, kMargin, kMargin + lineHeight + kGap, text.cx,
-                           kBarHeight, window_, nullptr, instance, nullptr);
+    bar_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | PBS_SMOOTH, margin, margin + lineHeight + gap, text.cx,
+                           barHeight, window_, nullptr, instance, nullptr);
     if (!text_ || !bar_) {
         Hide();
         return false;

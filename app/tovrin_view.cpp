@@ -5,9 +5,9 @@
 #include "app/confirm_dlg.h"
 #include "app/exit_code.h"
 #include "app/notice_dlg.h"
+#include "app/page_picture.h"
 #include "app/plan.h"
 #include "target/target_folder_dlg.h"
-#include "bitmap/bitmap.h"
 #include "res/resource.h"
 
 ExitCode ProgramExitCode = ExitCode::NothingChanged;
@@ -25,6 +25,9 @@ END_MESSAGE_MAP()
 int CTovrinView::OnCreate(LPCREATESTRUCTA lpcs)
 {
     ReadPlan();   // its outcome is looked at when the notice page is due
+    // The pictures are read now, while disk 1 is in: later paints (during a disk swap too) draw
+    // them from memory.
+    LoadMediumPictures({ViewPicture, NoticePicture, TargetPicture, ConfirmPicture});
     if (CView::OnCreate(lpcs) == -1)
         return -1;
     PostMessage(WM_COMMAND, ID_WIZARD_NOTICE);
@@ -36,7 +39,7 @@ void CTovrinView::OnPaint()
     CPaintDC dc(this);
     RECT rect;
     GetClientRect(&rect);
-    DrawBitmapFile(dc, rect, SourceDir + ViewPicture, SRCCOPY);
+    DrawMediumPicture(dc, rect, ViewPicture);
 }
 
 namespace {

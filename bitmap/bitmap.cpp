@@ -129,17 +129,24 @@ HPALETTE MakeBitmapPalette(const BITMAPINFOHEADER* header)
     return CreatePalette(logical);
 }
 
-bool DrawBitmapFile(HDC dc, const RECT& rect, const std::string& path, DWORD rop)
+bool LoadedBitmap::Load(const std::string& path)
 {
-    HGLOBAL loaded = GlobalAlloc(GMEM_MOVEABLE, kFirstBlockSize);
-    if (loaded == nullptr)
+    block_.reset(GlobalAlloc(GMEM_MOVEABLE, kFirstBlockSize));
+    if (!block_)
         return false;
-    WORD pixelOffset = 0;
-    const bool read = LoadBitmapFile(path, loaded, pixelOffset);
-    UniqueGlobal block(loaded);   // the block as the load left it (it may have moved)
+    HGLOBAL loaded = block_.release();
+    const bool read = LoadBitmapFile(path, loaded, pixelOffset_);
+    block_.reset(loaded);   // the block as the load left it (it may have moved)
     if (!read)
+        block_.reset();
+    return read;
+}
+
+bool LoadedBitmap::Draw(HDC dc, const RECT& rect, DWORD rop) const
+{
+    if (!block_)
         return false;
-    BYTE* memory = static_cast<BYTE*>(GlobalLock(block.get()));
+    BYTE* memory = static_cast<BYTE*>(GlobalLock(block_.get()));
     if (memory == nullptr)
         return false;
     const BITMAPINFOHEADER* header = reinterpret_cast<const BITMAPINFOHEADER*>(memory);
@@ -157,10 +164,16 @@ bool DrawBitmapFile(HDC dc, const RECT& rect, const std::string& path, DWORD rop
     const int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
     const int lines =
         StretchDIBits(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0, 0, width, height,
-                      memory + pixelOffset, reinterpret_cast<const BITMAPINFO*>(memory), DIB_RGB_COLORS, rop);
+                      memory + pixelOffset_, reinterpret_cast<const BITMAPINFO*>(memory), DIB_RGB_COLORS, rop);
     // The palette goes back out of the context before it is deleted.
     if (previous != nullptr)
         SelectPalette(dc, previous, FALSE);
-    GlobalUnlock(block.get());
-    return lines > 0 ? 1 : 0;
+    GlobalUnlock(block_.get());
+    return lines > 0;
+}
+
+bool DrawBitmapFile(HDC dc, const RECT& rect, const std::string& path, DWORD rop)
+{
+    LoadedBitmap picture;
+    return picture.Load(path) && picture.Draw(dc, rect, rop);
 }

@@ -1,9 +1,26 @@
 // Pictures of the update media: BMP files read into one memory block and drawn stretched into a
-// rectangle. Every paint reads the file anew; nothing is cached.
+// rectangle, either straight from the file (DrawBitmapFile) or from a LoadedBitmap kept in memory.
 #pragma once
 #include <windows.h>
 
 #include <string>
+
+#include "framework/handle.h"
+
+// A picture read once from its BMP file and kept in memory, so that later paints draw it without
+// touching the file (a floppy may be out of the drive for a disk swap by then).
+class LoadedBitmap {
+public:
+    // Reads the file (LoadBitmapFile); false, and an empty picture, when it cannot be read.
+    bool Load(const std::string& path);
+    // Draws the picture as DrawBitmapFile draws its file; false for an empty picture.
+    bool Draw(HDC dc, const RECT& rect, DWORD rop) const;
+    bool Empty() const { return !block_; }
+
+private:
+    UniqueGlobal block_;
+    WORD pixelOffset_ = 0;
+};
 
 // Draws the BMP file at path stretched over rect of dc (the whole rectangle, aspect ratio not kept)
 // with the raster operation rop, through a palette made from the picture's colour table.

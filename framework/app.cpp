@@ -52,8 +52,7 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nCmdShow)
     if (!app->InitInstance()) {
         if (app->m_pMainWnd)
             app->m_pMainWnd->DestroyWindow();
-        app->ExitInstance();
-        return 1;
+        return app->ExitInstance();
     }
     return app->Run();
 }

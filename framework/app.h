@@ -86,5 +86,5 @@ CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
 
 // The program's WinMain calls this: name, InitInstance, Run (or ExitInstance after a failed
-// start-up). Returns the exit code.
+// start-up). Returns the exit code (ExitInstance's).
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);

@@ -64,17 +64,28 @@ std::string ReadUninstallString(HKEY key)
 
 bool FindInstalledFolder(const std::string* names, size_t count, std::string& folder)
 {
+    // Where a registration may be, tried in this order for each name: the registry view of 32-bit
+    // programs, where the system's 32-bit setup writes it; the view of 64-bit programs; the user's
+    // own registrations.
+    static const struct {
+        HKEY root;
+        REGSAM view;
+    } kPlaces[] = {
+        {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY}, {HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY}, {HKEY_CURRENT_USER, 0}};
     std::string value;
-    for (size_t i = 0; i < count && !names[i].empty(); ++i) {
-        UniqueRegKey key;
+    bool opened = false;
+    for (size_t i = 0; i < count && !names[i].empty() && !opened; ++i) {
         std::string path = std::string(kUninstallKey) + names[i];
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, key.receive()) !=
-            ERROR_SUCCESS) {
-            key.release();   // nothing was opened
-            continue;
+        for (const auto& place : kPlaces) {
+            UniqueRegKey key;
+            if (RegOpenKeyExA(place.root, path.c_str(), 0, KEY_READ | place.view, key.receive()) != ERROR_SUCCESS) {
+                key.release();   // nothing was opened
+                continue;
+            }
+            value = ReadUninstallString(key.get());
+            opened = true;
+            break;
         }
-        value = ReadUninstallString(key.get());
-        break;
     }
     if (!FolderFromUninstallString(value))
         return false;

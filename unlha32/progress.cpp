@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "lha/names.h"
 #include "messages.h"
 
@@ -11,7 +13,37 @@ namespace {
 constexpr DWORD kPumpEveryMs = 50;   // messages flow at least this often while work goes on
 constexpr DWORD kShowEveryMs = 150;  // texts and bar change at most this often
 constexpr int kBarRange = 1000;
-constexpr int kClientWidth = 400, kMargin = 12, kLineHeight = 18, kBarHeight = 18;
+// Sizes in pixels at 96 DPI, scaled to the screen's DPI (a DPI-aware program sees its real DPI).
+constexpr int kClientWidth = 400, kMargin = 12, kLineHeight = 18, kBarHeight = 18, kBarGap = 8;
+constexpr int kPointSize = 9;
+
+int screen_dpi() {
+  int dpi = 96;
+  if (HDC screen = GetDC(nullptr)) {
+    dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+  }
+  return dpi > 0 ? dpi : 96;
+}
+
+// The window's sizes at the screen's DPI; a line is at least as high as a line of the font.
+struct Layout {
+  int client_width, margin, line_height, bar_height, bar_gap;
+};
+
+Layout layout_for(HFONT font, int dpi) {
+  int font_height = 0;
+  if (HDC screen = GetDC(nullptr)) {
+    HGDIOBJ old = SelectObject(screen, font);
+    TEXTMETRICA metrics;
+    if (GetTextMetricsA(screen, &metrics)) font_height = metrics.tmHeight;
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+  }
+  return {MulDiv(kClientWidth, dpi, 96), MulDiv(kMargin, dpi, 96),
+          std::max(font_height + 2, MulDiv(kLineHeight, dpi, 96)), MulDiv(kBarHeight, dpi, 96),
+          MulDiv(kBarGap, dpi, 96)};
+}
 
 HINSTANCE this_module() {
   HMODULE module = nullptr;
@@ -36,9 +68,11 @@ std::string file_name_of(const std::string& path) {
   return path.substr(start);
 }
 
-HWND make_text(HWND parent, HINSTANCE module, HFONT font, const std::string& text, int y, DWORD ellipsis) {
-  HWND child = CreateWindowExA(0, "STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | ellipsis,
-                               kMargin, y, kClientWidth - 2 * kMargin, kLineHeight, parent, nullptr, module, nullptr);
+HWND make_text(HWND parent, HINSTANCE module, HFONT font, const Layout& at, const std::string& text, int y,
+               DWORD ellipsis) {
+  HWND child =
+      CreateWindowExA(0, "STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | ellipsis, at.margin, y,
+                      at.client_width - 2 * at.margin, at.line_height, parent, nullptr, module, nullptr);
   if (child && font) SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return child;
 }
@@ -59,14 +93,17 @@ ProgressWindow::ProgressWindow(HWND owner, const std::string& archive_path, uint
   RegisterClassA(&wc);  // fails harmlessly when an earlier command registered it
 
   // Under Wine the prefix maps this face to a Japanese font; the stock GUI font is the fallback.
-  font_.reset(CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
-                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "ＭＳ Ｐゴシック"));
+  const int dpi = screen_dpi();
+  font_.reset(CreateFontA(-MulDiv(kPointSize, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                          "ＭＳ Ｐゴシック"));
   HFONT font = font_ ? font_.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  const Layout at = layout_for(font, dpi);
 
   const HWND root = owner && IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr;
   const DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;  // no system menu: no close box
   const DWORD ex_style = WS_EX_DLGMODALFRAME | WS_EX_NOACTIVATE;
-  RECT frame = {0, 0, kClientWidth, 2 * kMargin + 2 * kLineHeight + 8 + kBarHeight};
+  RECT frame = {0, 0, at.client_width, 2 * at.margin + 2 * at.line_height + at.bar_gap + at.bar_height};
   AdjustWindowRectEx(&frame, style, FALSE, ex_style);
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
   RECT around;
@@ -76,10 +113,11 @@ ProgressWindow::ProgressWindow(HWND owner, const std::string& archive_path, uint
   window_ = CreateWindowExA(ex_style, kProgressWindowClass, "書庫を展開しています", style, x, y, width, height, root,
                             nullptr, module, nullptr);
   if (!window_) return;  // the extraction goes on without it
-  make_text(window_, module, font, "書庫: " + printable(file_name_of(archive_path)), kMargin, SS_ENDELLIPSIS);
-  member_text_ = make_text(window_, module, font, "", kMargin + kLineHeight, SS_PATHELLIPSIS);
-  bar_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, kMargin, kMargin + 2 * kLineHeight + 8,
-                         kClientWidth - 2 * kMargin, kBarHeight, window_, nullptr, module, nullptr);
+  make_text(window_, module, font, at, "書庫: " + printable(file_name_of(archive_path)), at.margin, SS_ENDELLIPSIS);
+  member_text_ = make_text(window_, module, font, at, "", at.margin + at.line_height, SS_PATHELLIPSIS);
+  bar_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, at.margin,
+                         at.margin + 2 * at.line_height + at.bar_gap, at.client_width - 2 * at.margin, at.bar_height,
+                         window_, nullptr, module, nullptr);
   SendMessageA(bar_, PBM_SETRANGE, 0, MAKELPARAM(0, kBarRange));
 
   // As under a modal dialog: the caller's window takes no input until the command returns.

@@ -55,21 +55,30 @@ std::string LastComponent(const std::string& path)
 
 }   // namespace
 
-bool ForecastArchive(const std::string& archivePath, const std::string& destination, WriteForecast& forecast)
+bool ForecastArchive(const std::string& archivePath, const std::string& destination, WriteForecast& forecast,
+                     const ForecastProgress& progress)
 {
+    if (progress)
+        progress(archivePath);
     FileSource source(archivePath);
     if (!source.IsOpen())
         return false;
     lha::Archive archive(source);
     lha::Entry entry;
     WriteForecast found;
+    // The plan names an archive's destination without a final separator ("bin").
+    const std::string folder = destination.empty() || LastPathSeparator(destination) == destination.size() - 1
+        ? destination
+        : destination + "\\";
     while (archive.next(entry)) {
+        if (progress)
+            progress(archivePath);
         if (entry.method == lha::Method::Directory)
             continue;
         const std::string name = LastComponent(entry.path);
         if (name.empty())
             continue;
-        found.Targets.push_back(destination + name);
+        found.Targets.push_back(folder + name);
         found.Bytes += entry.original_size;
     }
     if (archive.error() != lha::Error::None)

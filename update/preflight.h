@@ -3,6 +3,7 @@
 // target drive has room for what it will write.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,16 @@ struct WriteForecast {
     uint64_t Bytes = 0;                 // bytes it will write
 };
 
+// Called while an archive's headers are read, with the archive's path: once before the first
+// member and after each one, so that the caller can say what it checks and keep its windows
+// answering (from a slow floppy the headers take seconds).
+using ForecastProgress = std::function<void(const std::string& archivePath)>;
+
 // The members of an archive as the library's `e` command extracts them: each file into the
 // destination under its own name, folders dropped. False when the archive cannot be listed (it is
 // left to the extraction to report).
-bool ForecastArchive(const std::string& archivePath, const std::string& destination, WriteForecast& forecast);
+bool ForecastArchive(const std::string& archivePath, const std::string& destination, WriteForecast& forecast,
+                     const ForecastProgress& progress = nullptr);
 
 // A single file copied to target.
 void ForecastFile(const std::string& source, const std::string& target, WriteForecast& forecast);

@@ -101,13 +101,13 @@ void DropOldRuns(const std::string& path, size_t keepAtMost)
     PutInPlace(workPath, path);
 }
 
-void Append(const std::string& path, const std::string& bytes)
+bool Append(const std::string& path, const std::string& bytes)
 {
     UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file || SetFilePointer(file.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER)
-        return;
-    WriteWhole(file.get(), bytes.data(), bytes.size());
+        return false;
+    return WriteWhole(file.get(), bytes.data(), bytes.size());
 }
 
 }   // namespace
@@ -156,14 +156,14 @@ std::string UpdateLog::Stamped(const std::string& text) const
     return stamp + OneLine(text) + "\r\n";
 }
 
-void UpdateLog::Write(const std::string& bytes, bool firstOfRun)
+bool UpdateLog::Write(const std::string& bytes, bool firstOfRun)
 {
     if (firstOfRun) {
         // Room for the run that starts: an eighth of the limit, and at least what comes now.
         const size_t margin = limit_ / 8 + bytes.size();
         DropOldRuns(path_, limit_ > margin ? limit_ - margin : 0);
     }
-    Append(path_, bytes);
+    return Append(path_, bytes);
 }
 
 void UpdateLog::BeginRun(const std::string& text)
@@ -187,8 +187,10 @@ void UpdateLog::UseFolder(const std::string& folder)
         std::string lines;
         for (const std::string& line : runLines_)
             lines += line;
-        if (!lines.empty())
-            Write(lines, true);
+        // A folder that refuses the log (a standard user's under Program Files) leaves it in the
+        // temporary folder, which has this run's lines already.
+        if (!lines.empty() && !Write(lines, true))
+            path_ = tempPath_;
     } catch (...) {}
 }
 

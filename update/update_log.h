@@ -29,7 +29,8 @@ public:
     void BeginRun(const std::string& text);
     // From now on the log is folder + "TOVRIN.LOG" (a backslash is put after folder when it has
     // none). The lines of this run written so far are appended there too, once, so that the
-    // system's log holds the whole run.
+    // system's log holds the whole run; when that fails (the folder refuses new files), the log
+    // stays in the temporary folder.
     void UseFolder(const std::string& folder);
     // One event line. Line breaks inside text become " / ": the line stays one line.
     void Event(const std::string& text);
@@ -43,7 +44,8 @@ public:
 private:
     std::string Stamped(const std::string& text) const;
     // Appends bytes to path_ after dropping old runs when this is the run's first write there.
-    void Write(const std::string& bytes, bool firstOfRun);
+    // False when they could not be written.
+    bool Write(const std::string& bytes, bool firstOfRun);
 
     size_t limit_;
     std::string tempPath_;   // the log before UseFolder

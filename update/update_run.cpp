@@ -23,6 +23,7 @@
 #include "update/update_log.h"
 #include "update/preflight.h"
 #include "update/safe_write.h"
+#include "update/write_access.h"
 #include "unlha32/unlha32_api.h"
 
 std::string& ReplaceAllInPlace(std::string& text, const std::string& search, const std::string& replacement)
@@ -59,6 +60,15 @@ std::string DriveRootOf(const std::string& folder)
         return folder + "\\";
     }
     return std::string();
+}
+
+bool IsFloppyDrive(const std::string& folder)
+{
+    // The drive type belongs to the drive, not to a folder on it.
+    const std::string root = DriveRootOf(folder);
+    const char letter = root.size() == 3 ? root[0] : '\0';
+    const bool floppyLetter = letter == 'A' || letter == 'a' || letter == 'B' || letter == 'b';
+    return floppyLetter && GetDriveTypeA(root.c_str()) == DRIVE_REMOVABLE;
 }
 
 std::string FileNameOf(const std::string& path)
@@ -123,10 +133,12 @@ private:
 // The archive library, loaded when the run needs it and taken by ordinal only.
 class ArchiveLibrary {
 public:
-    // Loads the library beside the program (or on the search path); Usable() tells whether it came.
+    // Loads the library from the program's own folder, by its full path: never one of that name
+    // from the system folders, the current folder or PATH. Usable() tells whether it came.
     void Load()
     {
-        module_.reset(LoadLibraryA("UNLHA32.dll"));
+        const std::string path = FolderOf(ProgramPath()) + "UNLHA32.dll";
+        module_.reset(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
         if (module_) {
             SetQuietMode = LhaEntryPoint<LhaSetQuietModeFn>(module_.get(), kLhaSetQuietModeOrdinal);
             SetWaitCursor = LhaEntryPoint<LhaSetWaitCursorFn>(module_.get(), kLhaSetWaitCursorOrdinal);
@@ -303,10 +315,36 @@ private:
         }
         library_.SetQuietMode(0);
         library_.SetWaitCursor(1);
-        // The drive type belongs to the drive, not to a folder on it.
-        const std::string sourceRoot = DriveRootOf(SourceDir);
-        removable_ = GetDriveTypeA(sourceRoot.empty() ? nullptr : sourceRoot.c_str()) == DRIVE_REMOVABLE;
+        removable_ = IsFloppyDrive(SourceDir);
         return true;
+    }
+
+    // While the checks read an archive's headers: the status window names the archive, and the
+    // thread's messages keep flowing, so that Windows never takes the program for hung.
+    void ShowChecking(const std::string& archivePath)
+    {
+        if (!status_.Handle() && !status_.Show(view_.m_hWnd))
+            return;
+        if (archivePath == checking_) {
+            status_.Pump();
+            return;
+        }
+        checking_ = archivePath;
+        status_.SetText(UpperAscii(FileNameOf(archivePath)) + " の内容を確認しています");
+    }
+
+    // Every folder the files go into takes a new file; otherwise the user is told to start the
+    // program as administrator (a standard user may not write into a system under Program Files).
+    bool FoldersTakeNewFiles(const std::vector<std::string>& targets)
+    {
+        const std::string refused = FirstFolderRefusingWrites(targets);
+        if (refused.empty())
+            return true;
+        Tell("フォルダ " + refused +
+                 " に書き込めません。\nTovrin.exe を右クリックして「管理者として実行」で起動し、"
+                 "もう一度更新してください。",
+             "エラー");
+        return false;
     }
 
     // The entry's file is on the medium in the drive now: every entry of a folder medium, and on
@@ -327,10 +365,10 @@ private:
     {
         const WriteForecast forecast = ForecastDisk(disk, !checkedOnce_);
         checkedOnce_ = true;
-        return NoFileHeld(forecast.Targets) && EnoughRoom(forecast.Bytes);
+        return FoldersTakeNewFiles(forecast.Targets) && NoFileHeld(forecast.Targets) && EnoughRoom(forecast.Bytes);
     }
 
-    WriteForecast ForecastDisk(int disk, bool first) const
+    WriteForecast ForecastDisk(int disk, bool first)
     {
         WriteForecast forecast;
         if (first) {
@@ -346,7 +384,8 @@ private:
                 continue;
             const std::string destination = systemFolder_ + entry.Destination;
             if (entry.IsArchive())
-                ForecastArchive(ArchivePath(entry), destination, forecast);
+                ForecastArchive(ArchivePath(entry), destination, forecast,
+                                [this](const std::string& archive) { ShowChecking(archive); });
             else
                 ForecastFile(SourceDir + entry.Name, destination + FileNameOf(entry.Name), forecast);
         }
@@ -560,6 +599,7 @@ private:
     bool removable_ = false;
     int currentDisk_ = 1;
     bool checkedOnce_ = false;
+    std::string checking_;   // the archive whose headers the checks read last
     bool written_ = false;   // something on the installed system was (or may have been) changed
 };
 

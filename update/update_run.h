@@ -13,6 +13,11 @@ void EnsureFolder(const std::string& path);
 // network path), empty when the path names no drive.
 std::string DriveRootOf(const std::string& folder);
 
+// True when the folder lies on drive A: or B: and that drive takes removable disks: the only media
+// whose later disks are asked for. On any other drive (a USB stick, a card reader, a hard disk, a
+// network folder) the medium is one folder with the files of every disk.
+bool IsFloppyDrive(const std::string& folder);
+
 // The file name part of a path without folder and extension, and with extension.
 std::string FileTitleOf(const std::string& path);
 std::string FileNameOf(const std::string& path);

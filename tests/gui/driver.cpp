@@ -14,6 +14,10 @@
 //                                         (and LBN_DBLCLK) as the dialog would get them
 //   driver key HWND esc|enter|tab         a key press into the focused control of that window
 //   driver close HWND                     WM_CLOSE
+//   driver redraw HWND                    the whole window (and its children) to be painted anew,
+//                                         as when another window uncovers it
+//   driver extent FACE POINTS TEXT        width and height of one line of TEXT in that font at the
+//                                         screen's DPI (what a control needs to show it whole)
 //   driver template EXE ID                the dialog template ID of EXE's resources, as stored
 //   driver resources EXE                  strings 128 and 57344, icon, menu, accelerators 128
 //
@@ -352,6 +356,23 @@ struct Reader {
 
 HMODULE LoadExe(const std::wstring& path) { return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE); }
 
+int CmdExtent(const std::wstring& face, int points, const std::wstring& text)
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    HFONT font = CreateFontW(-MulDiv(points, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             face.c_str());
+    HGDIOBJ old = SelectObject(screen, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(screen, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, screen);
+    Print("{\"dpi\": " + Num(dpi) + ", \"cx\": " + Num(extent.cx) + ", \"cy\": " + Num(extent.cy) + "}");
+    return 0;
+}
+
 int CmdTemplate(const std::wstring& exe, int id)
 {
     HMODULE module = LoadExe(exe);
@@ -468,11 +489,20 @@ int main()
         PostMessageW(h, WM_CLOSE, 0, 0);
         return 0;
     }
+    if (cmd == L"redraw" && a.size() == 3) {
+        HWND h = ParseHwnd(a[2]);
+        if (!IsWindow(h))
+            return Fail("no such window");
+        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        return 0;
+    }
+    if (cmd == L"extent" && a.size() == 5)
+        return CmdExtent(a[2], _wtoi(a[3].c_str()), a[4]);
     if (cmd == L"template" && a.size() == 4)
         return CmdTemplate(a[2], _wtoi(a[3].c_str()));
     if (cmd == L"resources" && a.size() == 3)
         return CmdResources(a[2]);
     return Fail("usage: driver windows | wait TITLE [MS] | wait-gone HWND [MS] | click HWND ID | "
                 "settext HWND ID TEXT | select HWND ID INDEX [dblclk] | key HWND esc|enter|tab | "
-                "close HWND | template EXE ID | resources EXE");
+                "close HWND | redraw HWND | extent FACE POINTS TEXT | template EXE ID | resources EXE");
 }

@@ -4,7 +4,6 @@ conversion count, no answered prompt left on screen, the exit codes, and a WM_CL
 frame at each page and at a disk prompt."""
 
 import os
-import random
 import unittest
 
 import update_media as media
@@ -34,13 +33,7 @@ class ProgressTest(unittest.TestCase):
                         f.write((record + b"\r\n") * 100)
             s.medium.plan({**keywords(), 16: s.system_win, 18: "1", 19: "corvik1.ini", 28: "建築設備積算"},
                           ["1,1,big,bin"])
-            # Many members: each is written, flushed and renamed into place, which takes the
-            # extraction several seconds, long enough to be seen.
-            rnd = random.Random(7)
-            words = ["配管", "ダクト", "継手", "SGP", "VP", "保温", "円"]
-            members = {"F%04d.TXT" % i: "".join(" ".join(rnd.choice(words) for _ in range(12)) + "\r\n"
-                                                for _ in range(20)) for i in range(3000)}
-            media.make_archive(s.medium.path("BIG.lzh"), members, method=5)
+            media.make_long_extraction(s.medium.path("BIG.lzh"), 3000)
             s.start()
             w = Wizard(s)
             w.to_target()

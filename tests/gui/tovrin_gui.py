@@ -150,10 +150,10 @@ class Medium:
     def picture(self, name, colour, size="64x64"):
         update_media.make_picture(self.path(name), "xc:" + colour, size)
 
-    def install_program(self):
-        shutil.copy(EXE, self.path("Tovrin.exe"))
-        if os.path.exists(UNLHA32):
-            shutil.copy(UNLHA32, self.path("UNLHA32.dll"))
+    def install_program(self, library=True, program=EXE, library_file=UNLHA32):
+        shutil.copy(program, self.path("Tovrin.exe"))
+        if library and os.path.exists(library_file):
+            shutil.copy(library_file, self.path("UNLHA32.dll"))
 
 
 class Session:
@@ -174,6 +174,9 @@ class Session:
         self.system_win = "C:\\tovrin-gui\\%s\\" % self.name
         self.process = None
         self._saved_a = None
+        # The images put on the medium: the build's, unless a test brings its own (signed ones).
+        self.program = EXE
+        self.library_file = UNLHA32
 
     def __enter__(self):
         return self
@@ -197,15 +200,18 @@ class Session:
         os.symlink(os.path.abspath(folder), tmp)
         os.replace(tmp, link)
 
-    def start(self, args=()):
-        """Starts A:\\Tovrin.exe from the medium, as a user does from disk 1."""
-        self.medium.install_program()
+    def start(self, args=(), env=None, library=True):
+        """Starts A:\\Tovrin.exe from the medium, as a user does from disk 1. env: variables that
+        differ from the session's (LANG for another code page); library: whether UNLHA32.dll is
+        put beside the program."""
+        self.medium.install_program(library, self.program, self.library_file)
         self.insert_disk(self.medium.folder)
         if getattr(self, "log", None):
             self.log.close()   # a second run in the same session
         self.log = open(os.path.join(self.dir, "wine.log"), "ab")
         self.process = subprocess.Popen(["wine", "A:\\Tovrin.exe"] + list(args), cwd=self.dir,
-                                        stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+                                        env=dict(os.environ, **(env or {})), stdin=subprocess.DEVNULL,
+                                        stdout=self.log, stderr=self.log)
 
     def running(self):
         return self.process is not None and self.process.poll() is None
@@ -317,6 +323,10 @@ class Session:
 
     def set_text(self, window, control_id, text):
         driver("settext", window["hwnd"], control_id, text)
+
+    def redraw(self, window):
+        """Makes the window paint itself anew, as when another window uncovers it."""
+        driver("redraw", window["hwnd"])
 
     def select(self, window, control_id, index, dblclk=False):
         driver("select", window["hwnd"], control_id, index, *(["dblclk"] if dblclk else []))

@@ -2,6 +2,7 @@
 a plan in Shift-JIS, archives by a real LHA archiver (jlha), pictures by ImageMagick."""
 
 import os
+import random
 import shutil
 import subprocess
 
@@ -39,6 +40,15 @@ def make_archive(lzh_path, files, method=5, level=2):
     subprocess.run(["jlha", "c" + switches, os.path.abspath(lzh_path)] + names,
                    cwd=work, env=env, check=True, stdout=subprocess.DEVNULL)
     shutil.rmtree(work)
+
+
+def make_long_extraction(lzh_path, members):
+    """An archive of many small text members: each is written, flushed and renamed into place, which
+    takes the extraction several seconds, long enough for its progress windows to be seen."""
+    rnd = random.Random(7)
+    words = ["配管", "ダクト", "継手", "SGP", "VP", "保温", "円"]
+    make_archive(lzh_path, {"F%04d.TXT" % i: "".join(" ".join(rnd.choice(words) for _ in range(12)) + "\r\n"
+                                                      for _ in range(20)) for i in range(members)}, method=5)
 
 
 def make_picture(path, fill="gradient:#2050a0-#a0c0f0", size="64x64", text=None, palette=False):

@@ -54,19 +54,20 @@ TEST(FolderFromUninstallString, Cases)
     }
 }
 
-// Uninstall registrations written for real under HKLM, in the registry view this 32-bit program
-// reads unless told otherwise, and removed at the end of the test.
+// Uninstall registrations written for real under HKLM (in the registry view this 32-bit program
+// reads unless told otherwise) or HKCU, and removed at the end of the test.
 class InstalledFolderTest : public ::testing::Test {
 protected:
     // A registration name of this test run; with value == nullptr the key has no "UninstallString".
     // With a security descriptor (SDDL) the key then gets those access rights only.
-    std::string Register(const std::string& base, const char* value, REGSAM view = 0, const char* sddl = nullptr)
+    std::string Register(const std::string& base, const char* value, REGSAM view = 0, const char* sddl = nullptr,
+                         HKEY root = HKEY_LOCAL_MACHINE)
     {
         std::string name = base + "-tovrin-" + std::to_string(GetCurrentProcessId());
         HKEY key;
         EXPECT_EQ(ERROR_SUCCESS,
-                  RegCreateKeyExA(HKEY_LOCAL_MACHINE, (kUninstallKey + name).c_str(), 0, nullptr, 0,
-                                  KEY_WRITE | WRITE_DAC | view, nullptr, &key, nullptr));
+                  RegCreateKeyExA(root, (kUninstallKey + name).c_str(), 0, nullptr, 0, KEY_WRITE | WRITE_DAC | view,
+                                  nullptr, &key, nullptr));
         if (value)
             RegSetValueExA(key, "UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                            DWORD(strlen(value) + 1));
@@ -77,15 +78,15 @@ protected:
             LocalFree(sd);
         }
         RegCloseKey(key);
-        created_.push_back({name, view});
+        created_.push_back({name, view, root});
         return name;
     }
 
     ~InstalledFolderTest() override
     {
-        for (auto& [name, view] : created_) {
+        for (auto& [name, view, root] : created_) {
             HKEY parent;
-            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_WRITE | view, &parent) == ERROR_SUCCESS) {
+            if (RegOpenKeyExA(root, kUninstallKey, 0, KEY_WRITE | view, &parent) == ERROR_SUCCESS) {
                 RegDeleteKeyA(parent, name.c_str());
                 RegCloseKey(parent);
             }
@@ -102,7 +103,12 @@ protected:
     }
 
 private:
-    std::vector<std::pair<std::string, REGSAM>> created_;
+    struct Created {
+        std::string name;
+        REGSAM view;
+        HKEY root;
+    };
+    std::vector<Created> created_;
 };
 
 TEST_F(InstalledFolderTest, ProposalFromTheRegistration)
@@ -142,8 +148,6 @@ TEST_F(InstalledFolderTest, WhichNameIsTaken)
     std::string noValue = Register("NoValue", nullptr);
     std::string noSwitch = Register("NoSwitch", "C:\\WIN\\REMOVE.EXE /x");
     std::string japanese = Register("建築設備積算", "C:\\WIN\\REMOVE.EXE -fC:\\ソフト\\REMOVE.LOG");
-    // Present only in the registry view of 64-bit programs: not the system's registration.
-    std::string only64 = Register("Only64", "C:\\WIN\\REMOVE.EXE -fF:\\X64\\REMOVE.LOG", KEY_WOW64_64KEY);
     // Everybody may read and delete this key, nobody may change it: as HKLM is for a user
     // without administrator rights.
     std::string readOnly = Register("ReadOnly", "C:\\WIN\\REMOVE.EXE -fG:\\RO\\REMOVE.LOG", 0, "D:P(A;;KRSD;;;WD)");
@@ -151,7 +155,6 @@ TEST_F(InstalledFolderTest, WhichNameIsTaken)
 
     EXPECT_EQ("D:\\GOOD", Lookup({good, other}, 1));
     EXPECT_EQ("E:\\OTHER", Lookup({missing, other, good}, 1));
-    EXPECT_EQ("E:\\OTHER", Lookup({only64, other}, 1));
     EXPECT_EQ("C:\\ソフト", Lookup({missing, japanese}, 1));
     EXPECT_EQ("G:\\RO", Lookup({readOnly, good}, 1));
     // The 15th name is still tried.
@@ -165,6 +168,31 @@ TEST_F(InstalledFolderTest, WhichNameIsTaken)
     // The first key that opens ends the search, whatever it holds.
     EXPECT_EQ("C:\\PLAN16", Lookup({noValue, good}, 0));
     EXPECT_EQ("C:\\PLAN16", Lookup({noSwitch, good}, 0));
+}
+
+// A registration in the 64-bit registry view only (a 64-bit setup wrote it) or only the user's own
+// is found too. Each name is looked for in the 32-bit view, the 64-bit view and the user's
+// registrations, in that order, before the next name.
+TEST_F(InstalledFolderTest, BothRegistryViewsAndTheUsersOwnRegistrations)
+{
+    std::string only64 = Register("Only64", "C:\\WIN\\REMOVE.EXE -fF:\\X64\\REMOVE.LOG", KEY_WOW64_64KEY);
+    std::string onlyUser =
+        Register("OnlyUser", "C:\\WIN\\REMOVE.EXE -fH:\\USER\\REMOVE.LOG", 0, nullptr, HKEY_CURRENT_USER);
+    std::string everywhere = Register("Everywhere", "C:\\WIN\\REMOVE.EXE -fD:\\V32\\REMOVE.LOG", KEY_WOW64_32KEY);
+    Register("Everywhere", "C:\\WIN\\REMOVE.EXE -fD:\\V64\\REMOVE.LOG", KEY_WOW64_64KEY);
+    Register("Everywhere", "C:\\WIN\\REMOVE.EXE -fD:\\USER\\REMOVE.LOG", 0, nullptr, HKEY_CURRENT_USER);
+    std::string machineAndUser =
+        Register("MachineAndUser", "C:\\WIN\\REMOVE.EXE -fE:\\V64\\REMOVE.LOG", KEY_WOW64_64KEY);
+    Register("MachineAndUser", "C:\\WIN\\REMOVE.EXE -fE:\\USER\\REMOVE.LOG", 0, nullptr, HKEY_CURRENT_USER);
+    std::string good = Register("Good", "C:\\WIN\\REMOVE.EXE -fD:\\GOOD\\REMOVE.LOG");
+    std::string missing = "Missing-tovrin-" + std::to_string(GetCurrentProcessId());
+
+    EXPECT_EQ("F:\\X64", Lookup({only64}, 1));
+    EXPECT_EQ("H:\\USER", Lookup({onlyUser}, 1));
+    EXPECT_EQ("D:\\V32", Lookup({everywhere}, 1));
+    EXPECT_EQ("E:\\V64", Lookup({machineAndUser}, 1));
+    EXPECT_EQ("F:\\X64", Lookup({missing, only64, good}, 1));
+    EXPECT_EQ("H:\\USER", Lookup({onlyUser, good}, 1));
 }
 
 }   // namespace

@@ -240,7 +240,10 @@ TEST(UpdateLogTest, ALogThatCannotBeTrimmedIsAppendedToAsItIs)
     EXPECT_TRUE(WorkFilesIn(temp.path()).empty());
 }
 
-TEST(UpdateLogTest, ALogThatCannotBeWrittenIsSkippedSilently)
+// A system folder whose log cannot be written (no such folder, the log held by another program;
+// under Program Files, a folder that refuses new files): the run's lines stay in the temporary
+// folder's log, nothing is lost and nothing is said.
+TEST(UpdateLogTest, ALogThatCannotBeWrittenStaysInTheTemporaryFolder)
 {
     struct Case {
         const char* name;
@@ -270,12 +273,13 @@ TEST(UpdateLogTest, ALogThatCannotBeWrittenIsSkippedSilently)
         UpdateLog log(100, temp.path());
         log.BeginRun("run");
         log.UseFolder(folder);
-        log.Event("lost");
-        EXPECT_EQ(path, log.Path());
+        log.Event("refused");
+        EXPECT_EQ(temp / "TOVRIN.LOG", log.Path());
         c.release(path);
-        log.Event("kept");
-        EXPECT_EQ(std::vector<std::string>{"kept"}, Texts(ReadBytes(path)));
-        EXPECT_EQ(std::vector<std::string>{StartText("run")}, Texts(ReadBytes(temp / "TOVRIN.LOG")));
+        log.Event("later");
+        EXPECT_EQ("", PathExists(path) ? ReadBytes(path) : std::string());
+        EXPECT_EQ((std::vector<std::string>{StartText("run"), "refused", "later"}),
+                  Texts(ReadBytes(temp / "TOVRIN.LOG")));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../lha/lha_writer.h"
 #include "app/plan.h"
 #include "app/tovrin_view.h"
 #include "framework/handle.h"
@@ -235,6 +236,28 @@ TEST_F(UpdateRunTest, DiskPromptsOnTheFloppyDrive)
     EXPECT_EQ("<none>", Key(sys + "corvik1.ini", "GENGOU"));
 }
 
+// A medium copied onto a USB stick: one folder with every disk's files, on a removable drive that
+// is not A: or B:. Every entry is installed from it without a prompt.
+TEST_F(UpdateRunTest, MediumOnAnotherRemovableDriveIsAFolderMedium)
+{
+    ASSERT_EQ(UINT(DRIVE_REMOVABLE), GetDriveTypeA("U:\\")) << "scripts/wine-env declares drive U: removable";
+    const std::string tag = "U" + std::to_string(GetCurrentProcessId());
+    SourceDir = "U:";
+    for (int disk : {1, 2, 3}) {
+        const std::string name = tag + "-" + std::to_string(disk) + ".DAT";
+        WriteBytes("U:\\" + name, "disk " + std::to_string(disk));
+        AddEntry(disk, 2, name, "");
+    }
+    MessageBoxUser user;
+    const RunResult result = view.UpdateRun();
+    for (int disk : {1, 2, 3})
+        DeleteFileA(("U:\\" + tag + "-" + std::to_string(disk) + ".DAT").c_str());
+    EXPECT_EQ(RunResult::Completed, result);
+    EXPECT_EQ(Seen{kSuccess}, user.Seen());
+    for (int disk : {1, 2, 3})
+        EXPECT_EQ("disk " + std::to_string(disk), ReadBytes(sys + tag + "-" + std::to_string(disk) + ".DAT"));
+}
+
 // Everything under a folder, path to bytes: "byte-identical" for a whole installed system. The
 // update log TOVRIN.LOG, which records every run, is left out.
 std::map<std::string, std::string> Snapshot(const std::string& folder)
@@ -292,6 +315,93 @@ TEST_F(UpdateRunTest, HeldSettingsFileAsksTheUserToCloseTheSystem)
             EXPECT_EQ("令和", Key(settings, "GENGOU"));
         }
     }
+}
+
+// A file that an archive will replace, held by the estimating system: the plan names the archive's
+// destination without a final separator ("bin"), and the held member inside it is found and named.
+TEST_F(UpdateRunTest, HeldArchiveMemberIsNamedBeforeAnythingIsWritten)
+{
+    MakeFolder(sys + "bin");
+    WriteBytes(sys + "bin\\OLD.TXT", "old");
+    WriteBytes(medium + "PROGRAM.lzh", lhatest::archive_bytes({{"NEW.TXT", "new"}, {"OLD.TXT", "new"}}));
+    AddEntry(1, 1, "PROGRAM", "bin");
+    const auto before = Snapshot(sys);
+    UniqueFile held(
+        CreateFileA((sys + "bin\\OLD.TXT").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    MessageBoxUser user([](const std::string&, const std::string& text) {
+        return text.find("使用中") != std::string::npos ? IDCANCEL : IDOK;
+    });
+    EXPECT_EQ(RunResult::EndedUntouched, view.UpdateRun());
+    held.close();
+    // The installed files check appended a second backslash (no formater.exe): the path shows it.
+    EXPECT_EQ((Seen{"確認: " + sys +
+                        "\\bin\\OLD.TXTが使用中です。建築設備積算システムを終了してから［再試行］を押してください。",
+                    "確認: ｱｯﾌﾟﾃﾞｲﾄを取消しました。"}),
+              user.Seen());
+    EXPECT_EQ(before, Snapshot(sys));
+}
+
+// What the status window says, as the run sets it; and the text it showed when a message posted to
+// the program's windows while the checks ran got through.
+std::vector<std::string> g_statusTexts;
+HWND g_listener = nullptr;
+std::string g_shownWhenDispatched;
+
+LRESULT CALLBACK ListenerProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APP)
+        g_shownWhenDispatched = g_statusTexts.empty() ? "" : g_statusTexts.back();
+    return DefWindowProcA(hWnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK RecordStatusTexts(int code, WPARAM wParam, LPARAM lParam)
+{
+    const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    char owner[32] = {};
+    if (code == HC_ACTION && call->message == WM_SETTEXT && GetClassNameA(GetParent(call->hwnd), owner, sizeof owner) &&
+        lstrcmpA(owner, "TovrinStatus") == 0) {
+        const std::string text = reinterpret_cast<const char*>(call->lParam);
+        if (g_statusTexts.empty() && text.find("確認しています") != std::string::npos)
+            PostMessageA(g_listener, WM_APP, 0, 0);
+        g_statusTexts.push_back(text);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The checks before writing read the headers of every archive of the disk (from a slow floppy for
+// seconds): the status window says which archive it checks, and messages keep flowing meanwhile.
+TEST_F(UpdateRunTest, StatusWindowTellsWhichArchiveTheChecksRead)
+{
+    std::vector<lhatest::Member> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back({"F" + std::to_string(i) + ".TXT", "data"});
+    WriteBytes(medium + "ONE.lzh", lhatest::archive_bytes(many));
+    WriteBytes(medium + "TWO.lzh", lhatest::archive_bytes({{"TWO.TXT", "two"}}));
+    AddEntry(1, 1, "ONE", "bin");
+    AddEntry(1, 1, "TWO", "bin");
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &ListenerProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "UpdateRunTestListener";
+    RegisterClassA(&wc);
+    g_listener = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(nullptr, g_listener);
+    g_statusTexts.clear();
+    g_shownWhenDispatched.clear();
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, RecordStatusTexts, nullptr, GetCurrentThreadId());
+    ASSERT_NE(nullptr, hook);
+    MessageBoxUser user;
+    const RunResult result = view.UpdateRun();
+    UnhookWindowsHookEx(hook);
+    DestroyWindow(g_listener);
+    EXPECT_EQ(RunResult::Completed, result);
+    EXPECT_EQ((std::vector<std::string>{"ONE.LZH の内容を確認しています", "TWO.LZH の内容を確認しています",
+                                        "ディスク 1 / 1　ONE.LZH を展開しています（1 / 2）",
+                                        "ディスク 1 / 1　TWO.LZH を展開しています（2 / 2）"}),
+              g_statusTexts);
+    EXPECT_EQ("ONE.LZH の内容を確認しています", g_shownWhenDispatched);
+    EXPECT_EQ("two", ReadBytes(sys + "bin\\TWO.TXT"));
 }
 
 // The settings file taken by another program while disks are swapped: the last stamps fail, the

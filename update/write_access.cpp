@@ -1,0 +1,69 @@
+#include "update/write_access.h"
+
+#include <windows.h>
+
+#include "framework/mbstring.h"
+#include "update/safe_write.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The path with every run of separators after its start made one ("C:\SYS\\bin\" as the
+// checks complete a folder becomes "C:\SYS\bin\"); a network path keeps its leading pair.
+std::string SingleSeparators(const std::string& path)
+{
+    const size_t kept = path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]) ? 2 : 0;
+    std::string single = path.substr(0, kept);
+    bool afterSeparator = false;
+    for (size_t i = kept; i < path.size(); i += CharLength(path, i)) {
+        const bool separator = CharLength(path, i) == 1 && IsSeparator(path[i]);
+        if (!separator || !afterSeparator)
+            single.append(path, i, CharLength(path, i));
+        afterSeparator = separator;
+    }
+    return single;
+}
+
+}   // namespace
+
+std::string ExistingFolderOf(const std::string& file)
+{
+    // One level up each time: the folder's own separator dropped, then its last component.
+    for (std::string folder = FolderOf(SingleSeparators(file));
+         !folder.empty() && LastPathSeparator(folder) == folder.size() - 1;
+         folder = FolderOf(folder.substr(0, folder.size() - 1))) {
+        const DWORD attributes = GetFileAttributesA(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return folder;
+    }
+    return std::string();
+}
+
+bool FolderTakesNewFiles(const std::string& folder)
+{
+    const std::string work = NewWorkFile(folder);
+    if (work.empty())
+        return false;
+    DeleteFileA(work.c_str());   // one left behind is removed by the next run that writes here
+    return true;
+}
+
+std::string FirstFolderRefusingWrites(const std::vector<std::string>& files)
+{
+    std::vector<std::string> checked;
+    for (const std::string& file : files) {
+        const std::string folder = ExistingFolderOf(file);
+        if (folder.empty())
+            continue;
+        bool seen = false;
+        for (const std::string& done : checked)
+            seen = seen || lstrcmpiA(done.c_str(), folder.c_str()) == 0;
+        if (seen)
+            continue;
+        checked.push_back(folder);
+        if (!FolderTakesNewFiles(folder))
+            return folder;
+    }
+    return std::string();
+}
