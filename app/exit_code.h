@@ -7,6 +7,7 @@ enum class ExitCode : int {
     NothingChanged = 1,      // cancelled, refused or failed before anything was written
     PlanUnreadable = 2,      // info.txt missing or not valid: nothing was shown but the message
     NotJapaneseSystem = 2,   // the system code page is not 932: nothing was shown but the message
+    SwitchRefused = 2,       // an unknown switch or a malformed value: nothing done but a log line
     PartlyUpdated = 3,       // failed or cancelled after something was written: run the update again
 };
 

@@ -4,6 +4,7 @@
 #include "app/exit_code.h"
 #include "app/main_frame.h"
 #include "app/plan.h"
+#include "app/switches.h"
 #include "app/tovrin_app.h"
 #include "app/tovrin_doc.h"
 #include "app/tovrin_view.h"
@@ -22,6 +23,8 @@ bool OnJapaneseCodePage()
 {
     if (GetACP() == 932)
         return true;
+    if (ProgramSwitches.Unattended())
+        return false;   // nobody to tell: the exit code says it
     MessageBoxW(nullptr,
                 L"このプログラムには、Windows のシステム ロケール「日本語 (日本)」（コード ページ 932）が必要です。\n"
                 L"［設定］→［時刻と言語］→［言語と地域］→［管理用の言語の設定］→［システム ロケールの変更］で"
@@ -37,6 +40,19 @@ bool OnJapaneseCodePage()
 
 }   // namespace
 
+BOOL CTovrinApp::EndAtSwitches()
+{
+    if (!ProgramSwitches.Refused.empty()) {
+        LogRunEndedEarly("スイッチ " + ProgramSwitches.Refused + " が正しくありません", "中止（何も変更していません）");
+        ProgramExitCode = ExitCode::SwitchRefused;
+        return FALSE;
+    }
+    if (!ProgramSwitches.Unattended())
+        MessageBoxA(nullptr, kSwitchHelp, "Tovrin", MB_OK | MB_ICONINFORMATION);
+    ProgramExitCode = ExitCode::Updated;   // nothing to do, and nothing went wrong
+    return FALSE;
+}
+
 int CTovrinApp::ExitInstance()
 {
     CWinApp::ExitInstance();
@@ -47,8 +63,10 @@ BOOL CTovrinApp::InitInstance()
 {
     // 0. A drive without a disk (a floppy taken out for the next one, an empty card reader chosen in
     //    the drive list) reads as empty instead of bringing up the system's own box about it; then
-    //    the system's code page: nothing else is shown when it is not Japanese.
+    //    the system's code page: nothing else is shown when it is not Japanese (and nothing at all
+    //    when the switches ask for an update without a user).
     SetErrorMode(SetErrorMode(SEM_FAILCRITICALERRORS) | SEM_FAILCRITICALERRORS);
+    ProgramSwitches = ReadSwitches(ArgumentsOf(GetCommandLineA()));
     if (!OnJapaneseCodePage()) {
         ProgramExitCode = ExitCode::NotJapaneseSystem;
         return FALSE;
@@ -62,6 +80,10 @@ BOOL CTovrinApp::InitInstance()
     LoadStdProfileSettings(4);
     // 4. Where the update medium is.
     SourceDir = FormSourceDir(ProgramPath());
+    // 4a. The switches of an unattended update: a word it does not know ends the program with one
+    //     line in the log and nothing shown; /? shows what it knows.
+    if (!ProgramSwitches.Refused.empty() || ProgramSwitches.Help)
+        return EndAtSwitches();
     // 5. Document, frame and view.
     AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CTovrinDoc), RUNTIME_CLASS(CMainFrame),
                                           RUNTIME_CLASS(CTovrinView)));
@@ -70,7 +92,10 @@ BOOL CTovrinApp::InitInstance()
     ParseCommandLine(cmdInfo);
     if (!ProcessShellCommand(cmdInfo))
         return FALSE;
-    // 7. Show and paint the main window; the message loop starts after this.
+    // 7. Show and paint the main window; the message loop starts after this. /VERYSILENT keeps it
+    //    hidden for the whole run.
+    if (ProgramSwitches.Mode == RunMode::VerySilent)
+        return TRUE;
     m_pMainWnd->ShowWindow(SW_SHOW);
     m_pMainWnd->UpdateWindow();
     return TRUE;

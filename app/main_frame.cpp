@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/plan.h"
+#include "app/switches.h"
 #include "app/tovrin_view.h"
 #include "res/resource.h"
 
@@ -30,7 +31,8 @@ BOOL CMainFrame::OnQueryEndSession()
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCTA& cs)
 {
-    cs.style = WS_VISIBLE;
+    // /VERYSILENT: the frame exists (it owns the run) but is never shown.
+    cs.style = ProgramSwitches.Mode == RunMode::VerySilent ? 0 : WS_VISIBLE;
     return CFrameWnd::PreCreateWindow(cs);
 }
 
@@ -39,6 +41,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCTA lpcs)
     if (CFrameWnd::OnCreate(lpcs) == -1)
         return -1;
     ::SetMenu(m_hWnd, nullptr);
+    if (ProgramSwitches.Mode == RunMode::VerySilent) {
+        PostMessage(WM_COMMAND, ID_FRAME_TITLE);
+        return 0;   // a maximised placement would show it
+    }
 
     WINDOWPLACEMENT placement;
     placement.length = sizeof placement;   // 44

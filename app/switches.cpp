@@ -102,6 +102,8 @@ std::string ArgumentsOf(const std::string& commandLine)
     return commandLine.substr(i);
 }
 
+Switches ProgramSwitches;
+
 const char kSwitchHelp[] = "Tovrin.exe [/SILENT | /VERYSILENT] [/DIR=\"フォルダ\"] [/LOG=\"ファイル\"]\n"
                            "\n"
                            "/SILENT\t\tページとメッセージを出さずに更新します（背景と進行状況は表示します）。\n"

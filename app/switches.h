@@ -40,3 +40,6 @@ std::string ArgumentsOf(const std::string& commandLine);
 
 // The help text of /?, in Japanese: the switches and the exit codes.
 extern const char kSwitchHelp[];
+
+// The switches this program was started with (read at start-up).
+extern Switches ProgramSwitches;

@@ -5,6 +5,8 @@
 class CTovrinApp : public CWinApp {
 public:
     BOOL InitInstance() override;
+    // A switch that was refused (logged) or /? (shown, unless unattended): ends start-up.
+    BOOL EndAtSwitches();
     // Saves the framework's settings and returns ProgramExitCode.
     int ExitInstance() override;
 };

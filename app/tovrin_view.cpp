@@ -7,6 +7,9 @@
 #include "app/notice_dlg.h"
 #include "app/page_picture.h"
 #include "app/plan.h"
+#include "app/switches.h"
+#include "target/installed_folder.h"
+#include "update/update_log.h"
 #include "target/target_folder_dlg.h"
 #include "res/resource.h"
 
@@ -20,6 +23,7 @@ ON_WM_PAINT()
 ON_COMMAND(ID_WIZARD_NOTICE, OnWizardNotice)
 ON_COMMAND(ID_WIZARD_TARGET, OnWizardTarget)
 ON_COMMAND(ID_WIZARD_CONFIRM, OnWizardConfirm)
+ON_COMMAND(ID_UNATTENDED_RUN, OnUnattendedRun)
 END_MESSAGE_MAP()
 
 int CTovrinView::OnCreate(LPCREATESTRUCTA lpcs)
@@ -30,7 +34,7 @@ int CTovrinView::OnCreate(LPCREATESTRUCTA lpcs)
     LoadMediumPictures({ViewPicture, NoticePicture, TargetPicture, ConfirmPicture});
     if (CView::OnCreate(lpcs) == -1)
         return -1;
-    PostMessage(WM_COMMAND, ID_WIZARD_NOTICE);
+    PostMessage(WM_COMMAND, ProgramSwitches.Unattended() ? ID_UNATTENDED_RUN : ID_WIZARD_NOTICE);
     return 0;
 }
 
@@ -107,8 +111,44 @@ bool CTovrinView::ReportUnreadPlan()
         text = "更新情報ファイル " + path + " の " + std::to_string(PlanBadLine) + " 行目が正しくありません。";
     text += "\n更新を中止します。";
     ProgramExitCode = ExitCode::PlanUnreadable;
-    MessageBox(text.c_str(), "エラー", MB_OK);
+    if (ProgramSwitches.Unattended())
+        LogRunEndedEarly("メッセージ エラー: " + text, "中止（何も変更していません）");
+    else
+        MessageBox(text.c_str(), "エラー", MB_OK);
     return true;
+}
+
+void LogRunEndedEarly(const std::string& event, const std::string& ending)
+{
+    UpdateLog log;
+    log.BeginRun(std::string("Tovrin ") + TOVRIN_VERSION_TEXT + "  媒体 " + SourceDir + "  コマンドライン " +
+                 ArgumentsOf(GetCommandLineA()));
+    log.Event(event);
+    log.Event("終了 " + ending);
+}
+
+void CTovrinView::OnUnattendedRun()
+{
+    if (ReportUnreadPlan()) {
+        CloseFrame();
+        return;
+    }
+    // /DIR=, or the folder the target page would propose.
+    std::string folder = ProgramSwitches.Folder;
+    if (folder.empty() && !FindInstalledFolder(UninstallNames, 15, folder)) {
+        LogRunEndedEarly("インストール先のフォルダが見つかりません（/DIR= の指定がなく、計画 1～15 行目の登録もありません）",
+                         "中止（フォルダがなく、何も変更していません）");
+        ProgramExitCode = ExitCode::NothingChanged;
+        CloseFrame();
+        return;
+    }
+    TargetFolder = folder;
+    m_running = true;
+    const RunResult run = UpdateRun();
+    m_running = false;
+    // A refused folder has no page to go back to: the run ends there.
+    ProgramExitCode = ExitCodeOf(run);
+    CloseFrame();
 }
 
 void CTovrinView::OnWizardNotice()

@@ -8,6 +8,10 @@
 #include "update/run_result.h"
 #include "update/system_kind.h"
 
+// A run that ends before the update starts (a refused switch, an unreadable plan or no folder
+// without a user): its start, the event and the ending in the log.
+void LogRunEndedEarly(const std::string& event, const std::string& ending);
+
 class CTovrinView : public CView, public UpdatePlan {
     DECLARE_DYNCREATE(CTovrinView)
 
@@ -61,6 +65,10 @@ protected:
     // ID_WIZARD_TARGET, any other ending closes the frame; 戻る and Esc (or a page that failed) post
     // ID_WIZARD_TARGET.
     void OnWizardConfirm();
+    // ID_UNATTENDED_RUN (/SILENT, /VERYSILENT): no pages; the folder of /DIR= or of the
+    // registrations goes straight to UpdateRun, and the frame closes whatever the outcome. Every
+    // message goes to the log.
+    void OnUnattendedRun();
 
 public:
     // A close request from outside: false while the update runs (ignored), and while a page is

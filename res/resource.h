@@ -26,6 +26,7 @@
 #define ID_WIZARD_TARGET 102    // to the view: show the target folder page
 #define ID_WIZARD_CONFIRM 103   // to the view: show the confirmation page
 #define ID_FRAME_TITLE 104      // to the frame: title from plan line 1
+#define ID_UNATTENDED_RUN 105   // to the view: the update without pages (/SILENT, /VERYSILENT)
 
 // The program's version, in its version resource and in the update log.
 #define TOVRIN_VERSION_NUMBERS 1, 1, 0, 0

@@ -14,6 +14,30 @@ const char UpdateLog::kFileName[] = "TOVRIN.LOG";
 
 namespace {
 
+// Set by UseFileForAll: the one file every log of the process writes to.
+std::string& FileForAll()
+{
+    static std::string path;
+    return path;
+}
+
+// Makes the folder and every missing folder above it; true when it exists afterwards.
+bool MakeFolders(const std::string& folder)
+{
+    if (folder.empty())
+        return true;
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    std::string parent = folder;
+    while (!parent.empty() && LastPathSeparator(parent) == parent.size() - 1)
+        parent.pop_back();
+    const size_t sep = LastPathSeparator(parent);
+    if (sep != std::string::npos && sep > 0 && !(sep == 2 && parent[1] == ':'))
+        MakeFolders(parent.substr(0, sep));
+    return CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
 // "YYYY-MM-DD HH:MM:SS ": the stamp every line starts with.
 const size_t kStampLength = 20;
 
@@ -122,7 +146,7 @@ UpdateLog::UpdateLog(size_t limitBytes, const std::string& tempFolder) : limit_(
             if (n > 0 && n < sizeof buf)
                 folder.assign(buf, n);
         }
-        tempPath_ = WithBackslash(folder) + kFileName;
+        tempPath_ = FileForAll().empty() ? WithBackslash(folder) + kFileName : FileForAll();
         path_ = tempPath_;
     } catch (...) {}
 }
@@ -177,9 +201,21 @@ void UpdateLog::BeginRun(const std::string& text)
     } catch (...) {}
 }
 
+void UpdateLog::UseFileForAll(const std::string& path)
+{
+    try {
+        const size_t sep = LastPathSeparator(path);
+        if (!path.empty() && sep != std::string::npos && !MakeFolders(path.substr(0, sep)))
+            return;
+        FileForAll() = path;
+    } catch (...) {}
+}
+
 void UpdateLog::UseFolder(const std::string& folder)
 {
     try {
+        if (!FileForAll().empty())
+            return;   // /LOG= keeps every line in its file
         const std::string path = WithBackslash(folder) + kFileName;
         if (lstrcmpiA(path.c_str(), path_.c_str()) == 0)
             return;

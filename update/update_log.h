@@ -37,6 +37,11 @@ public:
     // The file that lines go to now.
     const std::string& Path() const { return path_; }
 
+    // Every log of this process goes to this file (its folder made when it is missing) instead of
+    // the temporary folder's and the system's: /LOG= of an unattended update. A file whose folder
+    // cannot be made leaves the usual places; an empty path puts them back.
+    static void UseFileForAll(const std::string& path);
+
     // The text as it is written on one line: every run of CR and LF bytes becomes " / ", walked
     // by whole Shift-JIS characters; trailing line breaks are dropped.
     static std::string OneLine(const std::string& text);

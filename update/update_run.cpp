@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/plan.h"
+#include "app/switches.h"
 #include "app/tovrin_view.h"
 #include "framework/cfile.h"
 #include "framework/format.h"
@@ -220,7 +221,7 @@ private:
         settingsPath_ = systemFolder_ + view_.SettingsFileName;
         log_.UseFolder(systemFolder_);
         log_.Event("設定ファイル " + settingsPath_ + "  種類 " + std::to_string(view_.SystemKind));
-        if (!LoadArchiveLibrary() || !CheckBeforeWriting(currentDisk_))
+        if (!LoadArchiveLibrary() || !EveryFileAtHand() || !CheckBeforeWriting(currentDisk_))
             return RunResult::EndedUntouched;
         for (size_t i = 0; i < view_.Entries.size(); ++i) {
             PlanEntry& entry = view_.Entries[i];
@@ -239,9 +240,13 @@ private:
 
     // A message box owned by the view, noted in the log; the answer. The status window steps
     // aside while it shows.
+    // Without a user (/SILENT, /VERYSILENT) the message only goes to the log, and the answer is the
+    // one that writes nothing more: キャンセル at a prompt.
     int Tell(const std::string& text, const char* caption, UINT type = MB_OK)
     {
         log_.Event(std::string("メッセージ ") + caption + ": " + text);
+        if (ProgramSwitches.Unattended())
+            return (type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
         if (status_.Handle())
             ::ShowWindow(status_.Handle(), SW_HIDE);
         int answer = ::MessageBoxA(view_.m_hWnd, text.c_str(), caption, type);
@@ -259,10 +264,39 @@ private:
                            SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     }
 
+    // The status window, shown when it is not yet; false when it cannot be or, with /VERYSILENT,
+    // must not be.
+    bool StatusShown()
+    {
+        if (ProgramSwitches.Mode == RunMode::VerySilent)
+            return false;
+        return status_.Handle() || status_.Show(view_.m_hWnd);
+    }
+
+    // Without a user no disk can be asked for: every entry's file must be in the medium's folder
+    // (a folder medium, or every disk copied into one folder) before anything is written.
+    bool EveryFileAtHand()
+    {
+        if (!ProgramSwitches.Unattended())
+            return true;
+        for (const PlanEntry& entry : view_.Entries) {
+            const std::string path = entry.IsArchive() ? ArchivePath(entry) : SourceDir + entry.Name;
+            if (!Exists(path)) {
+                Tell(path + " が見つかりません（計画 " + std::to_string(entry.Line) + " 行目、ディスク " +
+                         std::to_string(entry.Disk) +
+                         "）。\n無人の更新ではディスクを入れ替えられません。すべてのディスクのファイルを一つのフォルダに"
+                         "置いてください。",
+                     "エラー");
+                return false;
+            }
+        }
+        return true;
+    }
+
     // The step in hand, in the status window: which disk and entry of how many.
     void ShowStep(const PlanEntry& entry, size_t index)
     {
-        if (!status_.Handle() && !status_.Show(view_.m_hWnd))
+        if (!StatusShown())
             return;
         int disks = 1;
         for (const PlanEntry& e : view_.Entries)
@@ -313,9 +347,11 @@ private:
                  "確認");
             return false;
         }
-        library_.SetQuietMode(0);
+        // /VERYSILENT: the library's quiet mode, so that its progress window does not show either.
+        library_.SetQuietMode(ProgramSwitches.Mode == RunMode::VerySilent ? 1 : 0);
         library_.SetWaitCursor(1);
-        removable_ = IsFloppyDrive(SourceDir);
+        // Without a user every file is read from the medium's folder (EveryFileAtHand made sure).
+        removable_ = !ProgramSwitches.Unattended() && IsFloppyDrive(SourceDir);
         return true;
     }
 
@@ -323,7 +359,7 @@ private:
     // thread's messages keep flowing, so that Windows never takes the program for hung.
     void ShowChecking(const std::string& archivePath)
     {
-        if (!status_.Handle() && !status_.Show(view_.m_hWnd))
+        if (!StatusShown())
             return;
         if (archivePath == checking_) {
             status_.Pump();
@@ -560,7 +596,7 @@ private:
         if (atoi(view_.MasterAdjustFlag.c_str()) != 1)
             return;
         const std::string masterSettings = systemFolder_ + "corvik1.ini";
-        const bool shown = status_.Handle() || status_.Show(view_.m_hWnd);
+        const bool shown = StatusShown();
         int converted = 0, masters = 0;
         DWORD shownAt = 0;
         const MasterProgress progress = [&](int done, int total) {

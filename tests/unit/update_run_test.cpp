@@ -10,6 +10,7 @@
 
 #include "../lha/lha_writer.h"
 #include "app/plan.h"
+#include "app/switches.h"
 #include "app/tovrin_view.h"
 #include "framework/handle.h"
 #include "framework/profile.h"
@@ -573,6 +574,81 @@ TEST_F(UpdateRunSmallDisk, TooLittleFreeSpaceIsToldBeforeAnythingIsWritten)
               seen[0].find("確認: インストール先のドライブの空き容量が足りません。\n必要な容量：3.0 MB\n空き容量："))
         << seen[0];
     EXPECT_EQ(before, Snapshot(small));
+}
+
+// An update without a user (/VERYSILENT): no message box ever, every message in the log, and at
+// each question the answer that writes nothing more. The medium is on the floppy drive with every
+// disk's files in it: no disk is asked for.
+class UnattendedRunTest : public UpdateRunTest {
+protected:
+    void SetUp() override
+    {
+        UpdateRunTest::SetUp();
+        ProgramSwitches.Mode = RunMode::VerySilent;
+        log = root / "logs\\run\\unattended.log";
+        UpdateLog::UseFileForAll(log);
+        tag = "S" + std::to_string(GetCurrentProcessId());
+        SourceDir = "A:";
+        for (int disk : {1, 2}) {
+            WriteBytes(sys + Name(disk), "old " + std::to_string(disk));
+            WriteBytes("A:\\" + Name(disk), "disk " + std::to_string(disk));
+            AddEntry(disk, 2, Name(disk), "");
+        }
+    }
+    void TearDown() override
+    {
+        for (int disk : {1, 2})
+            DeleteFileA(("A:\\" + Name(disk)).c_str());
+        ProgramSwitches = Switches();
+        UpdateLog::UseFileForAll("");
+    }
+    std::string Name(int disk) const { return tag + "-" + std::to_string(disk) + ".DAT"; }
+    std::string log, tag;
+};
+
+TEST_F(UnattendedRunTest, EveryDiskFromTheDriveWithoutAQuestion)
+{
+    MessageBoxUser user;
+    EXPECT_EQ(RunResult::Completed, view.UpdateRun());
+    EXPECT_EQ(Seen{}, user.Seen());
+    EXPECT_EQ("disk 1", ReadBytes(sys + Name(1)));
+    EXPECT_EQ("disk 2", ReadBytes(sys + Name(2)));
+    // /LOG= holds the whole run (its folders made), the system's folder none of it.
+    ExpectInOrder(LastRunOf(log), {"インストール先 " + sys, Name(2) + " → ", "成功",
+                                   "メッセージ 確認: システムは正常に更新されました。", "終了 成功"});
+    EXPECT_FALSE(PathExists(sys + "TOVRIN.LOG"));
+}
+
+TEST_F(UnattendedRunTest, EndsBeforeTheFirstWriteWhereAUserWouldBeAsked)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        RunResult result;
+        std::string logged;
+    } cases[] = {
+        {"a held file", [] {}, RunResult::EndedUntouched, "が使用中です。"},
+        {"a later disk's file missing", [&] { DeleteFileA(("A:\\" + Name(2)).c_str()); }, RunResult::EndedUntouched,
+         "A:" + Name(2) + " が見つかりません（計画 0 行目、ディスク 2）。"},
+        {"a folder without the settings file", [&] { view.TargetFolder = root / "MEDIUM\\"; }, RunResult::Refused,
+         "ｲﾝｽﾄｰﾙ先ﾌｫﾙﾀﾞが正しくないと思われます。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        const auto before = Snapshot(sys);
+        // The estimating system holds the disk 1 file while the update runs (no sharing at all).
+        UniqueFile held(CreateFileA((sys + Name(1)).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        MessageBoxUser user;
+        EXPECT_EQ(c.result, view.UpdateRun());
+        held.close();
+        EXPECT_EQ(Seen{}, user.Seen());
+        EXPECT_EQ(before, Snapshot(sys));
+        ExpectInOrder(LastRunOf(log), {c.logged, "終了 中止"});
+        // Put back for the next case.
+        view.TargetFolder = sys;
+        WriteBytes("A:\\" + Name(2), "disk 2");
+    }
 }
 
 TEST(UpdateRunHelpers, ReplaceAllInPlace)
