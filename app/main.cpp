@@ -9,6 +9,7 @@
 #include "app/tovrin_doc.h"
 #include "app/tovrin_view.h"
 #include "res/resource.h"
+#include "update/update_log.h"
 
 // The one application object; its name "Tovrin" comes from string AFX_IDS_APP_TITLE.
 CTovrinApp theApp;
@@ -67,6 +68,8 @@ BOOL CTovrinApp::InitInstance()
     //    when the switches ask for an update without a user).
     SetErrorMode(SetErrorMode(SEM_FAILCRITICALERRORS) | SEM_FAILCRITICALERRORS);
     ProgramSwitches = ReadSwitches(ArgumentsOf(GetCommandLineA()));
+    if (!ProgramSwitches.LogPath.empty())
+        UpdateLog::UseFileForAll(ProgramSwitches.LogPath);
     if (!OnJapaneseCodePage()) {
         ProgramExitCode = ExitCode::NotJapaneseSystem;
         return FALSE;
@@ -87,7 +90,10 @@ BOOL CTovrinApp::InitInstance()
     // 5. Document, frame and view.
     AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CTovrinDoc), RUNTIME_CLASS(CMainFrame),
                                           RUNTIME_CLASS(CTovrinView)));
-    // 6. The command line: no arguments makes a new document (document, frame, view).
+    // 6. The command line: no arguments makes a new document (document, frame, view). /VERYSILENT
+    //    keeps the frame hidden from its first show on.
+    if (ProgramSwitches.Mode == RunMode::VerySilent)
+        m_nCmdShow = SW_HIDE;
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
     if (!ProcessShellCommand(cmdInfo))
