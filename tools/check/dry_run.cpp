@@ -6,7 +6,7 @@
 #include <set>
 
 #include "tools/check/checks.h"
-#include "tools/check/ini_file.h"
+#include "update/ini_file.h"
 #include "tools/check/sjis_text.h"
 #include "update/system_kind.h"
 
