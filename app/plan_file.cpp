@@ -147,8 +147,7 @@ PlanReading ParsePlan(const std::string& bytes)
             plan.Entries.clear();
             break;
         }
-        plan.Entries.push_back(
-            PlanEntry{disk, atoi(fields[1].c_str()), UpperAsciiSjis(fields[2]), fields[3], number});
+        plan.Entries.push_back(PlanEntry{disk, atoi(fields[1].c_str()), UpperAsciiSjis(fields[2]), fields[3], number});
     }
 
     TabsToLineBreaks(plan.NoticeText);

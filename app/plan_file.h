@@ -60,9 +60,10 @@ struct PlanReading {
     PlanStatus Status = PlanStatus::Missing;
     UpdatePlan Plan;
     int BadLine = 0;                     // number of the first malformed entry line
-    PlanLineFault Fault = PlanLineFault::None;   // what is wrong with it
     int LinesInFile = 0;                 // lines the file holds up to its end (or its Ctrl-Z)
     std::vector<std::string> RawLines;   // every line as read, before any conversion
+    // What is wrong with the first malformed entry line.
+    PlanLineFault Fault = PlanLineFault::None;
 };
 
 // Reads a plan from the bytes of its file, as a text-mode read sees them: CR LF or LF ends a line,

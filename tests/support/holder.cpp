@@ -24,7 +24,8 @@ int main(int argc, char** argv)
     const DWORD share = std::strtoul(argv[3], nullptr, 0);
     const DWORD ms = std::strtoul(argv[4], nullptr, 0);
     HANDLE file = CreateFileA(argv[1], access, share, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE || (argc > 5 && std::strcmp(argv[5], "lock") == 0 && !LockFile(file, 0, 0, 1, 0))) {
+    if (file == INVALID_HANDLE_VALUE ||
+        (argc > 5 && std::strcmp(argv[5], "lock") == 0 && !LockFile(file, 0, 0, 1, 0))) {
         std::printf("failed %lu\n", GetLastError());
         std::fflush(stdout);
         return 1;

@@ -53,7 +53,8 @@ TEST(IniFile, StampedCopyIsComparedWithItsOriginal)
     } cases[] = {
         // Wine rewrites the whole file: blanks around keys and values, and quotes, go.
         {"stamped, the rest rewritten", stamped, true},
-        {"line ends LF only", [&] {
+        {"line ends LF only",
+         [&] {
              std::string lf;
              for (char c : stamped)
                  if (c != '\r')
@@ -64,13 +65,15 @@ TEST(IniFile, StampedCopyIsComparedWithItsOriginal)
         {"cut in its last section", stamped.substr(0, stamped.size() - 12), false},
         {"cut before its last sections", stamped.substr(0, stamped.find("[DIR]")), false},
         {"a stamp missing", std::string(kOriginal), false},
-        {"a stamp with another value", [&] {
+        {"a stamp with another value",
+         [&] {
              std::string s = stamped;
              s.replace(s.find("9.1S"), 4, "9.1");
              return s;
          }(),
          false},
-        {"another key changed", [&] {
+        {"another key changed",
+         [&] {
              std::string s = stamped;
              s.replace(s.find("second"), 6, "other!");
              return s;

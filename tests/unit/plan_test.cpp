@@ -132,19 +132,27 @@ TEST_F(PlanTest, MalformedArchiveLineMakesThePlanInvalid)
         const char* line;
         PlanLineFault fault;
     } cases[] = {
-        {"1,1,,x", PlanLineFault::Fields}, {"1,1,a", PlanLineFault::Fields}, {"1,1,a,", PlanLineFault::Fields},
-        {",1,a,b", PlanLineFault::Fields}, {"just text", PlanLineFault::Fields},
+        {"1,1,,x", PlanLineFault::Fields},
+        {"1,1,a", PlanLineFault::Fields},
+        {"1,1,a,", PlanLineFault::Fields},
+        {",1,a,b", PlanLineFault::Fields},
+        {"just text", PlanLineFault::Fields},
         // The disk field is a number of 1 or more: it names the floppy the user is asked for.
-        {"x,1,master,master", PlanLineFault::DiskNumber}, {"0,1,a,b", PlanLineFault::DiskNumber},
-        {"-1,1,a,b", PlanLineFault::DiskNumber}, {"+2,1,a,b", PlanLineFault::DiskNumber},
-        {"2x,1,a,b", PlanLineFault::DiskNumber}, {"２,1,a,b", PlanLineFault::DiskNumber},
-        {" ,1,a,b", PlanLineFault::DiskNumber}, {"99999999999,1,a,b", PlanLineFault::DiskNumber},
+        {"x,1,master,master", PlanLineFault::DiskNumber},
+        {"0,1,a,b", PlanLineFault::DiskNumber},
+        {"-1,1,a,b", PlanLineFault::DiskNumber},
+        {"+2,1,a,b", PlanLineFault::DiskNumber},
+        {"2x,1,a,b", PlanLineFault::DiskNumber},
+        {"２,1,a,b", PlanLineFault::DiskNumber},
+        {" ,1,a,b", PlanLineFault::DiskNumber},
+        {"99999999999,1,a,b", PlanLineFault::DiskNumber},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         PlanReading reading = ParsePlan(Join(HeaderLines()) + "1,1,good,x\r\n\r\n" + c.line + "\r\n2,1,more,y\r\n");
         EXPECT_EQ(c.fault, reading.Fault);
-        ASSERT_EQ(PlanStatus::BadLine, Read(Join(HeaderLines()) + "1,1,good,x\r\n\r\n" + c.line + "\r\n2,1,more,y\r\n"));
+        ASSERT_EQ(PlanStatus::BadLine,
+                  Read(Join(HeaderLines()) + "1,1,good,x\r\n\r\n" + c.line + "\r\n2,1,more,y\r\n"));
         EXPECT_NE(PlanStatus::Missing, view.PlanReadStatus);
         EXPECT_EQ(45, view.PlanBadLine);
         EXPECT_EQ(0u, view.Entries.size());   // nothing of a half-read plan installs

@@ -205,8 +205,9 @@ TEST_F(SafeWriteSmallDisk, StampThatTheDiskCutsLeavesTheSettingsFileWhole)
     WriteBytes(folder + "room", std::string(4096, 'r'));   // one cluster, set free after the fill
     Fill();
     DeleteFileA((folder + "room").c_str());
-    EXPECT_FALSE(StampProfileFile(folder + "corvik1.ini",
-                                  {{"SYSTEM", "GENGOU", "令和"}, {"SYSTEM", "種別水道", "1"}, {"SYSTEM", "種別電気", "1"}}));
+    EXPECT_FALSE(
+        StampProfileFile(folder + "corvik1.ini",
+                         {{"SYSTEM", "GENGOU", "令和"}, {"SYSTEM", "種別水道", "1"}, {"SYSTEM", "種別電気", "1"}}));
     EXPECT_EQ(settings, ReadBytes(folder + "corvik1.ini"));
     EXPECT_TRUE(WorkFilesIn(folder).empty());
 

@@ -245,8 +245,9 @@ private:
         if (!PlaceSystemPath(target_, masterDir, base) || !IsFolder(base)) {
             // The drive is there but not the folder: the update will find no master to convert.
             if (PlaceSystemPath(target_, masterDir.substr(0, 3), root) && IsFolder(root))
-                s_.report.Warning("インストール先", "corvik1.ini の [DIR] MASTER のフォルダ " + Shown(masterDir) +
-                                                        " がありません。マスタは変換されません");
+                s_.report.Warning("インストール先",
+                                  "corvik1.ini の [DIR] MASTER のフォルダ " + Shown(masterDir) +
+                                      " がありません。マスタは変換されません");
             else
                 s_.report.Warning("インストール先",
                                   "マスタのフォルダ " + Shown(masterDir) + " をこの環境では確かめられません");
