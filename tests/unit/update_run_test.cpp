@@ -45,6 +45,15 @@ DWORD AttributesOf(const std::string& path)
     return GetFileAttributesA(path.c_str()) & ~DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL);
 }
 
+// After the prompt for disk 2: the stamp failure told, naming the settings file, and the update
+// not complete.
+void ExpectStampFailureTold(const Seen& seen, const std::string& settings)
+{
+    ASSERT_EQ(3u, seen.size());
+    EXPECT_EQ("確認: 設定ファイル " + settings + " に書き込めませんでした。", seen[1].substr(0, seen[1].find('\n')));
+    EXPECT_EQ(kIncomplete, seen[2]);
+}
+
 std::string InUse(const std::string& path)
 {
     return "確認: " + path + "が使用中です。建築設備積算システムを終了してから［再試行］を押してください。";
@@ -115,6 +124,32 @@ protected:
     {
         view.Entries.push_back(PlanEntry{disk, kind, name, dest});
     }
+
+    // The plan's only entry: a single file on floppy disk 2, read through drive A: (a removable
+    // drive). Its name is unique to the process; the test puts it "into the drive" at the prompt.
+    std::string SingleFileOnDisk2(const char* tag)
+    {
+        EXPECT_EQ(UINT(DRIVE_REMOVABLE), GetDriveTypeA("A:\\"));
+        const std::string file = tag + std::to_string(GetCurrentProcessId()) + ".DAT";
+        SourceDir = "A:";
+        AddEntry(2, 2, file, "");
+        return file;
+    }
+
+    // One master of 186 bytes, "zai001-3.mst" in "1\" of the settings file's master folder, and a plan
+    // that converts the masters. Returns the master's path; record is its one line.
+    std::string MakeMaster()
+    {
+        MakeFolder(root / "MST");
+        MakeFolder(root / "MST\\1");
+        WriteBytes(root / "MST\\1\\zai001-3.mst", kMasterRecord + "\r\n");
+        view.MasterAdjustFlag = "1";
+        return root / "MST\\1\\zai001-3.mst";
+    }
+    const std::string kMasterRecord = "400400000107 A" + std::string(172, 'x');
+    // The record after both conversions: byte 66 gone, "A" at 13 become "Z".
+    const std::string kConvertedRecord =
+        kMasterRecord.substr(0, 13) + "Z" + kMasterRecord.substr(14, 66 - 14) + kMasterRecord.substr(67);
 
 public:
     TempFolder root;
@@ -230,15 +265,8 @@ TEST_F(UpdateRunTest, FailedCopyEndsTheRunWithItsMessage)
 // fault gone, completes.
 TEST_F(UpdateRunTest, FailedConversionEndsTheUpdateUnfinished)
 {
-    // A folder where the work file should go: no master can be rewritten.
-    std::string masters = root / "MST\\1\\";
-    MakeFolder(root / "MST");
-    MakeFolder(masters);
-    std::string record = "400400000107 A" + std::string(172, 'x');   // 186 bytes
-    WriteBytes(masters + "zai001-3.mst", record + "\r\n");
-    MakeFolder(masters + "temp.mst");
-    view.MasterAdjustFlag = "1";
-
+    const std::string master = MakeMaster();
+    MakeFolder(root / "MST\\1\\temp.mst");   // a folder where the work file should go
     {
         MessageBoxUser user;
         EXPECT_EQ(RunResult::EndedPartly, view.UpdateRun());
@@ -246,21 +274,19 @@ TEST_F(UpdateRunTest, FailedConversionEndsTheUpdateUnfinished)
                         "確認: 材料ﾀｲﾌﾟ変換が正常に更新されませんでした。", kIncomplete}),
                   user.Seen());
     }
-    EXPECT_EQ(record + "\r\n", ReadBytes(masters + "zai001-3.mst"));
+    EXPECT_EQ(kMasterRecord + "\r\n", ReadBytes(master));
     EXPECT_EQ("令和", Key(sys + "corvik1.ini", "GENGOU"));
     ExpectInOrder(LastRunOf(sys + "TOVRIN.LOG"),
                   {"材料サイズ変換 0 / 1 ファイル 失敗",
-                   "材料サイズ変換 失敗: " + masters +
-                       "zai001-3.mstの作業ファイル temp.mst を作れません（アクセスが拒否されました。エラー 5）",
-                   "変換されていないマスタ 1 ファイル: " + masters + "zai001-3.mst",
-                   "終了 中止（一部だけ更新されています）"});
+                   "材料サイズ変換 失敗: " + master +
+                       "の作業ファイル temp.mst を作れません（アクセスが拒否されました。エラー 5）",
+                   "変換されていないマスタ 1 ファイル: " + master, "終了 中止（一部だけ更新されています）"});
 
-    RemoveTree(masters + "temp.mst");
+    RemoveTree(root / "MST\\1\\temp.mst");
     MessageBoxUser again;
     EXPECT_EQ(RunResult::Completed, view.UpdateRun());
     EXPECT_EQ(Seen{kSuccess}, again.Seen());
-    std::string converted = record.substr(0, 13) + "Z" + record.substr(14, 66 - 14) + record.substr(67);
-    EXPECT_EQ(converted + "\r\n", ReadBytes(masters + "zai001-3.mst"));
+    EXPECT_EQ(kConvertedRecord + "\r\n", ReadBytes(master));
 }
 
 // Disk swaps behind drive A:, a removable drive: the user answers a prompt too early once, then
@@ -369,10 +395,7 @@ TEST_F(UpdateRunTest, HeldSettingsFileAsksTheUserToCloseTheSystem)
 // user is told which file, the settings file stays as it was, and no success is claimed.
 TEST_F(UpdateRunTest, StampThatFailsIsToldAndLeavesTheSettingsFileWhole)
 {
-    ASSERT_EQ(UINT(DRIVE_REMOVABLE), GetDriveTypeA("A:\\"));
-    const std::string file = "S" + std::to_string(GetCurrentProcessId()) + ".DAT";
-    SourceDir = "A:";
-    AddEntry(2, 2, file, "");
+    const std::string file = SingleFileOnDisk2("S");
     view.NewVersion = "9.1S";
     const std::string settings = sys + "corvik1.ini";
     const std::string old = ReadBytes(settings);
@@ -388,11 +411,7 @@ TEST_F(UpdateRunTest, StampThatFailsIsToldAndLeavesTheSettingsFileWhole)
     EXPECT_EQ(RunResult::EndedPartly, view.UpdateRun());
     held.close();
     DeleteFileA(("A:\\" + file).c_str());
-    const Seen seen = user.Seen();
-    ASSERT_EQ(3u, seen.size());
-    EXPECT_EQ("確認: 設定ファイル " + sys + "\\corvik1.ini に書き込めませんでした。",
-              seen[1].substr(0, seen[1].find('\n')));
-    EXPECT_EQ(kIncomplete, seen[2]);
+    ExpectStampFailureTold(user.Seen(), sys + "\\corvik1.ini");
     EXPECT_EQ(old, ReadBytes(settings));
     EXPECT_EQ("disk 2", ReadBytes(sys + file));
 }
@@ -542,22 +561,14 @@ TEST_F(UpdateRunTest, ArchiveTargetsAreCheckedWhateverTheDestinationsSpelling)
 // next run converts them.
 TEST_F(UpdateRunTest, MastersAreCheckedAgainBeforeTheConversions)
 {
-    ASSERT_EQ(UINT(DRIVE_REMOVABLE), GetDriveTypeA("A:\\"));
-    const std::string file = "M" + std::to_string(GetCurrentProcessId()) + ".DAT";
-    SourceDir = "A:";
-    AddEntry(2, 2, file, "");
-    const std::string masters = root / "MST\\1\\";
-    MakeFolder(root / "MST");
-    MakeFolder(masters);
-    const std::string record = "400400000107 A" + std::string(172, 'x');   // 186 bytes
-    WriteBytes(masters + "zai001-3.mst", record + "\r\n");
-    view.MasterAdjustFlag = "1";
+    const std::string file = SingleFileOnDisk2("M");
+    const std::string master = MakeMaster();
     std::unique_ptr<FileHolder> holder;
     auto script = [&](const std::string&, const std::string& text) {
         if (text.rfind("2 枚目", 0) == 0) {
             WriteBytes("A:\\" + file, "disk 2");
             if (!holder)   // the user opens a master meanwhile
-                holder = std::make_unique<FileHolder>(masters + "zai001-3.mst", GENERIC_READ, FILE_SHARE_READ);
+                holder = std::make_unique<FileHolder>(master, GENERIC_READ, FILE_SHARE_READ);
         }
         return text.find("使用中") != std::string::npos ? IDCANCEL : IDOK;
     };
@@ -566,12 +577,11 @@ TEST_F(UpdateRunTest, MastersAreCheckedAgainBeforeTheConversions)
         EXPECT_EQ(RunResult::EndedPartly, view.UpdateRun());
         const Seen seen = user.Seen();
         ASSERT_EQ(4u, seen.size());
-        EXPECT_EQ(InUse(masters + "zai001-3.mst"), seen[1]);
-        EXPECT_EQ((Seen{seen[0], seen[1], "確認: ｱｯﾌﾟﾃﾞｲﾄを取消しました。", kIncomplete}), seen);
+        EXPECT_EQ((Seen{seen[0], InUse(master), "確認: ｱｯﾌﾟﾃﾞｲﾄを取消しました。", kIncomplete}), seen);
     }
     ASSERT_TRUE(holder && holder->Held());
     holder->Release();
-    EXPECT_EQ(record + "\r\n", ReadBytes(masters + "zai001-3.mst"));
+    EXPECT_EQ(kMasterRecord + "\r\n", ReadBytes(master));
     EXPECT_EQ("令和", Key(sys + "corvik1.ini", "GENGOU"));
     {
         MessageBoxUser user(script);
@@ -579,8 +589,7 @@ TEST_F(UpdateRunTest, MastersAreCheckedAgainBeforeTheConversions)
         EXPECT_EQ(kSuccess, user.Seen().back());
     }
     DeleteFileA(("A:\\" + file).c_str());
-    const std::string converted = record.substr(0, 13) + "Z" + record.substr(14, 66 - 14) + record.substr(67);
-    EXPECT_EQ(converted + "\r\n", ReadBytes(masters + "zai001-3.mst"));
+    EXPECT_EQ(kConvertedRecord + "\r\n", ReadBytes(master));
 }
 
 // Files the run replaces that carry read-only and hidden: a single file's target and the settings
@@ -609,10 +618,7 @@ TEST_F(UpdateRunTest, ReadOnlyTargetsAreUpdated)
 // the stamped copy in place: the run waits for it and succeeds.
 TEST_F(UpdateRunTest, SettingsFileHeldForAMomentIsWaitedFor)
 {
-    ASSERT_EQ(UINT(DRIVE_REMOVABLE), GetDriveTypeA("A:\\"));
-    const std::string file = "W" + std::to_string(GetCurrentProcessId()) + ".DAT";
-    SourceDir = "A:";
-    AddEntry(2, 2, file, "");
+    const std::string file = SingleFileOnDisk2("W");
     const std::string settings = sys + "corvik1.ini";
     std::unique_ptr<FileHolder> holder;
     MessageBoxUser user([&](const std::string&, const std::string& text) {
@@ -729,7 +735,6 @@ TEST_F(UpdateRunSmallDisk, FilesTakeWholeClusters)
 // file stays byte for byte as it was, no success is claimed, and the next run stamps it whole.
 TEST_F(UpdateRunSmallDisk, StampsThatTheDiskCutsNeverReplaceTheSettingsFile)
 {
-    ASSERT_EQ(UINT(DRIVE_REMOVABLE), GetDriveTypeA("A:\\"));
     const std::string settings = small + "corvik1.ini";
     std::string bytes = "[SYSTEM]\r\nTITLE=建築設備積算 8.0S\r\nVERSION=1.00\r\n[OPTIONS]\r\n";
     const std::string dir = "[DIR]\r\nMASTER=" + root.path() + "MST\\\r\n";
@@ -743,9 +748,7 @@ TEST_F(UpdateRunSmallDisk, StampsThatTheDiskCutsNeverReplaceTheSettingsFile)
                "2000-01-01 00:00:00 " + std::string(UpdateLog::kRunMarker) + "\r\n" + std::string(4096 + 100, 'x') +
                    "\r\n");
 
-    const std::string file = "F" + std::to_string(GetCurrentProcessId()) + ".DAT";
-    SourceDir = "A:";
-    AddEntry(2, 2, file, "");
+    const std::string file = SingleFileOnDisk2("F");
     view.NewVersion = "9.1S";
     view.SystemCategory = "2";
     bool fill = true;
@@ -760,11 +763,7 @@ TEST_F(UpdateRunSmallDisk, StampsThatTheDiskCutsNeverReplaceTheSettingsFile)
     {
         MessageBoxUser user(script);
         EXPECT_EQ(RunResult::EndedPartly, view.UpdateRun());
-        const Seen seen = user.Seen();
-        ASSERT_EQ(3u, seen.size());
-        EXPECT_EQ("確認: 設定ファイル " + small + "\\corvik1.ini に書き込めませんでした。",
-                  seen[1].substr(0, seen[1].find('\n')));
-        EXPECT_EQ(kIncomplete, seen[2]);
+        ExpectStampFailureTold(user.Seen(), small + "\\corvik1.ini");
     }
     EXPECT_EQ(bytes, ReadBytes(settings));
     EXPECT_EQ("disk 2", ReadBytes(small + file));
