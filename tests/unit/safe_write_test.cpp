@@ -190,7 +190,7 @@ TEST_F(SafeWriteSmallDisk, StampOnAFullDiskLeavesTheSettingsFileWhole)
     EXPECT_TRUE(WorkFilesIn(folder).empty());
 }
 
-// The issue of a full disk that only the profile functions meet: the copy of a settings file of about
+// A full disk that only the profile functions meet: the copy of a settings file of about
 // 4 KB fits in the last cluster, the stamps make it longer, and the profile functions report success
 // for a rewrite that the disk cut at 4,096 bytes. The copy is read back, found cut, and dropped.
 TEST_F(SafeWriteSmallDisk, StampThatTheDiskCutsLeavesTheSettingsFileWhole)
