@@ -592,9 +592,10 @@ TEST_F(UpdateRunTest, MastersAreCheckedAgainBeforeTheConversions)
     EXPECT_EQ(kConvertedRecord + "\r\n", ReadBytes(master));
 }
 
-// Files the run replaces that carry read-only and hidden: a single file's target and the settings
-// file are replaced all the same; the single file is left normal, the settings file keeps its
-// attributes. (Wine as root would write a read-only file anyway; Windows refuses the rename.)
+// Files the run replaces that carry read-only and hidden: a single file's target, the settings file
+// and a master are replaced all the same; the single file and the master are left normal, the
+// settings file keeps its attributes. (Wine as root would write a read-only file anyway; Windows
+// refuses the rename.)
 TEST_F(UpdateRunTest, ReadOnlyTargetsAreUpdated)
 {
     const DWORD protect = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
@@ -605,6 +606,8 @@ TEST_F(UpdateRunTest, ReadOnlyTargetsAreUpdated)
     const std::string settings = sys + "corvik1.ini";
     SetFileAttributesA((sys + "doc\\README.TXT").c_str(), protect);
     SetFileAttributesA(settings.c_str(), protect);
+    const std::string master = MakeMaster();
+    SetFileAttributesA(master.c_str(), protect);
     MessageBoxUser user;
     EXPECT_EQ(RunResult::Completed, view.UpdateRun());
     EXPECT_EQ(Seen{kSuccess}, user.Seen());
@@ -612,6 +615,8 @@ TEST_F(UpdateRunTest, ReadOnlyTargetsAreUpdated)
     EXPECT_EQ(0u, AttributesOf(sys + "doc\\README.TXT"));
     EXPECT_EQ("令和", Key(settings, "GENGOU"));
     EXPECT_EQ(protect, AttributesOf(settings));
+    EXPECT_EQ(kConvertedRecord + "\r\n", ReadBytes(master));
+    EXPECT_EQ(0u, AttributesOf(master));
 }
 
 // Another program (a virus scanner, say) holds the settings file for a moment just when the run puts
