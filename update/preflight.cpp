@@ -15,6 +15,13 @@ namespace {
 // The cluster of a drive whose cluster size cannot be told: NTFS's on every drive of today's size.
 constexpr uint64_t kCommonClusterBytes = 4096;
 
+// A folder path ending in a separator (one is added when it has none). 表 ends in the byte 0x5C too:
+// only a separator of its own counts.
+std::string AsFolder(const std::string& path)
+{
+    return path.empty() || LastPathSeparator(path) == path.size() - 1 ? path : path + "\\";
+}
+
 // An archive file read through a Windows file handle.
 class FileSource : public lha::Source {
 public:
@@ -64,10 +71,7 @@ bool ForecastArchive(const std::string& archivePath, const std::string& destinat
     FileSource source(archivePath);
     if (!source.IsOpen())
         return false;
-    // 表 ends in the byte 0x5C too: only a separator of its own ends a folder.
-    const std::string folder = destination.empty() || LastPathSeparator(destination) == destination.size() - 1
-        ? destination
-        : destination + "\\";
+    const std::string folder = AsFolder(destination);
     lha::Archive archive(source);
     lha::Entry entry;
     WriteForecast found;
@@ -114,9 +118,7 @@ bool RoomOfDrive(const std::string& folder, uint64_t& freeBytes, uint64_t& clust
 {
     // The folder itself first: a folder may lie on a volume of its own (a mounted folder); then the
     // root of its drive.
-    std::string asked = folder;
-    if (!asked.empty() && LastPathSeparator(asked) != asked.size() - 1)
-        asked += "\\";
+    const std::string asked = AsFolder(folder);
     const std::string root = DriveRootOf(folder);
     const char* const rootPath = root.empty() ? nullptr : root.c_str();
     ULARGE_INTEGER available;
@@ -148,10 +150,8 @@ uint64_t BytesOnDisk(const std::vector<uint64_t>& sizes, uint64_t clusterBytes)
 FolderFiles FilesIn(const std::string& folder)
 {
     FolderFiles files;
-    const std::string prefix =
-        folder.empty() || LastPathSeparator(folder) == folder.size() - 1 ? folder : folder + "\\";
     WIN32_FIND_DATAA found;
-    UniqueFind search(FindFirstFileA((prefix + "*").c_str(), &found));
+    UniqueFind search(FindFirstFileA((AsFolder(folder) + "*").c_str(), &found));
     if (!search)
         return files;
     do {
