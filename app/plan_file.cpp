@@ -1,5 +1,6 @@
 #include "app/plan_file.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -75,6 +76,23 @@ bool SplitEntryLine(const std::string& line, std::string fields[4])
     return true;
 }
 
+int DiskNumberOf(const std::string& field)
+{
+    const size_t first = field.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return 0;
+    const size_t last = field.find_last_not_of(" \t");
+    long long number = 0;
+    for (size_t i = first; i <= last; ++i) {
+        if (field[i] < '0' || field[i] > '9')
+            return 0;
+        number = number * 10 + (field[i] - '0');
+        if (number > INT_MAX)
+            return 0;
+    }
+    return static_cast<int>(number);
+}
+
 namespace {
 
 // The 42 header lines into their members; a line the file lacks reads as empty.
@@ -120,14 +138,16 @@ PlanReading ParsePlan(const std::string& bytes)
         if (IsBlank(lines[i]))
             continue;
         std::string fields[4];
-        if (!SplitEntryLine(lines[i], fields)) {
+        const bool split = SplitEntryLine(lines[i], fields);
+        const int disk = split ? DiskNumberOf(fields[0]) : 0;
+        if (disk < 1) {
             reading.Status = PlanStatus::BadLine;
             reading.BadLine = number;
+            reading.Fault = split ? PlanLineFault::DiskNumber : PlanLineFault::Fields;
             plan.Entries.clear();
             break;
         }
-        plan.Entries.push_back(
-            PlanEntry{atoi(fields[0].c_str()), atoi(fields[1].c_str()), UpperAsciiSjis(fields[2]), fields[3], number});
+        plan.Entries.push_back(PlanEntry{disk, atoi(fields[1].c_str()), UpperAsciiSjis(fields[2]), fields[3], number});
     }
 
     TabsToLineBreaks(plan.NoticeText);

@@ -15,7 +15,7 @@ constexpr int kArchiveEntryKind = 1;
 
 // One entry line: "disk,kind,name,destination".
 struct PlanEntry {
-    int Disk = 0;              // field 1 as atoi reads it; 1 is the disk the program started from
+    int Disk = 0;              // field 1, a number of 1 or more; 1 is the disk the program started from
     int Kind = 0;              // field 2 as atoi reads it; kArchiveEntryKind or a single file
     std::string Name;          // field 3, upper-cased, relative to SourceDir
     std::string Destination;   // field 4, the subfolder of the installed system, as written
@@ -49,12 +49,21 @@ enum class PlanStatus {
     BadLine,   // an entry line is malformed: no entries are kept, a half-read plan never installs
 };
 
+// What is wrong with a malformed entry line.
+enum class PlanLineFault {
+    None,
+    Fields,       // not four non-empty comma-separated fields
+    DiskNumber,   // the disk field is not a number of 1 or more
+};
+
 struct PlanReading {
     PlanStatus Status = PlanStatus::Missing;
     UpdatePlan Plan;
     int BadLine = 0;                     // number of the first malformed entry line
     int LinesInFile = 0;                 // lines the file holds up to its end (or its Ctrl-Z)
     std::vector<std::string> RawLines;   // every line as read, before any conversion
+    // What is wrong with the first malformed entry line.
+    PlanLineFault Fault = PlanLineFault::None;
 };
 
 // Reads a plan from the bytes of its file, as a text-mode read sees them: CR LF or LF ends a line,
@@ -70,6 +79,10 @@ void TabsToLineBreaks(std::string& text);
 // Splits an entry line into its four comma-separated fields, as the reader does: each must hold at
 // least one character; anything after a fourth comma is ignored. False for a malformed line.
 bool SplitEntryLine(const std::string& line, std::string fields[4]);
+
+// The disk field of an entry line as a disk number: decimal digits (blanks around them allowed)
+// giving 1 or more; 0 for anything else (empty, a sign, other characters, 0, too large).
+int DiskNumberOf(const std::string& field);
 
 // The text split into lines as a text-mode read gives them.
 std::vector<std::string> TextModeLines(const std::string& bytes);

@@ -6,49 +6,69 @@
 
 #include "framework/handle.h"
 #include "framework/profile.h"
+#include "framework/replace_file.h"
 #include "master/master_text.h"
 
 namespace {
+// Notes the step that failed with the system's error code, and returns false.
+bool Failed(MasterFailure* failure, MasterStep step, const std::string& path)
+{
+    if (failure) {
+        failure->Step = step;
+        failure->Path = path;
+        failure->Error = GetLastError();
+    }
+    return false;
+}
+
 // Rewrites one master through the work file, flushes it to disk, then puts it in the master's place
 // with one replacing rename. On any failure the master keeps its old content and the work file is
 // gone.
-bool ConvertMasterFile(const std::string& master, const std::string& work, LineRule rule, MasterTextRewriter& rewriter)
+bool ConvertMasterFile(const std::string& master, const std::string& work, LineRule rule, MasterTextRewriter& rewriter,
+                       MasterFailure* failure)
 {
-    // Read and write access, as the conversion needs: a master that is missing, read-only or held
-    // by another program is not converted. Others may go on reading it, not writing.
-    UniqueFile in(CreateFileA(master.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    // Others may go on reading the master while it is converted, not writing it. A read-only master
+    // is read like any other; the rename clears the attribute.
+    UniqueFile in(CreateFileA(master.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in)
-        return false;
+        return Failed(failure, MasterStep::Open, master);
     UniqueFile out(CreateFileA(work.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!out)
-        return false;   // not created: there is nothing of ours to remove
+        return Failed(failure, MasterStep::WorkFile, master);   // not created: nothing of ours to remove
     bool ok = rewriter.Rewrite(in.get(), out.get(), rule);
     // The new content reaches the disk before it takes the master's name, so that a power cut
     // right after the update never leaves a master name with no data behind it.
     if (ok && !FlushFileBuffers(out.get()))
         ok = false;
+    if (!ok)
+        Failed(failure, MasterStep::Write, master);
     in.reset();
-    if (!out.close())
-        ok = false;
-    if (ok && !MoveFileExA(work.c_str(), master.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        ok = false;
+    if (!out.close() && ok)
+        ok = Failed(failure, MasterStep::Write, master);
+    if (ok && !ReplaceByRename(work, master))
+        ok = Failed(failure, MasterStep::Replace, master);
     if (!ok)
         DeleteFileA(work.c_str());
     return ok;
 }
 
 // Converts the listed masters of one folder in order, calling oneDone after each. True when all were
-// converted; the loop ends at the first that was not: the rest of the folder is left as it is.
+// converted; the loop ends at the first that was not: the rest of the folder is left as it is, and
+// *failure lists it.
 bool ConvertListedMasters(const std::string& folder, const std::vector<std::string>& names, LineRule rule,
-                          const std::function<void()>& oneDone)
+                          const std::function<void()>& oneDone, MasterFailure* failure)
 {
     const std::string work = folder + "temp.mst";
     MasterTextRewriter rewriter;
-    for (const std::string& name : names) {
-        if (!ConvertMasterFile(folder + name, work, rule, rewriter))
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!ConvertMasterFile(folder + names[i], work, rule, rewriter, failure)) {
+            if (failure)
+                for (size_t left = i; left < names.size(); ++left)
+                    failure->NotConverted.push_back(folder + names[left]);
             return false;
+        }
         if (oneDone)
             oneDone();
     }
@@ -58,14 +78,16 @@ bool ConvertListedMasters(const std::string& folder, const std::vector<std::stri
 // MasterDir + "1\", and then, only when that one was converted, MasterDir + "21\". The masters of
 // both are listed first, for the total that progress reports; "21\" is not touched before all of
 // "1\" is converted.
-bool ConvertMaterial(const std::string& settingsPath, LineRule rule, const MasterProgress& progress)
+bool ConvertMaterial(const std::string& settingsPath, LineRule rule, const MasterProgress& progress,
+                     MasterFailure* failure)
 {
     const std::string masterDir = ReadProfileText(settingsPath, "DIR", "MASTER", "");
     const std::string first = masterDir + "1\\", second = masterDir + "21\\";
     std::vector<std::string> firstNames, secondNames;
     if (!FindMasterFiles(first + kMasterFilePattern, firstNames))
-        return false;
+        return Failed(failure, MasterStep::Search, first);
     const bool secondListed = FindMasterFiles(second + kMasterFilePattern, secondNames);
+    const DWORD secondError = GetLastError();
 
     const int total = static_cast<int>(firstNames.size() + secondNames.size());
     int done = 0;
@@ -74,22 +96,28 @@ bool ConvertMaterial(const std::string& settingsPath, LineRule rule, const Maste
         progress(0, total);
         oneDone = [&] { progress(++done, total); };
     }
-    if (!ConvertListedMasters(first, firstNames, rule, oneDone))
+    if (!ConvertListedMasters(first, firstNames, rule, oneDone, failure)) {
+        if (failure)
+            for (const std::string& name : secondNames)
+                failure->NotConverted.push_back(second + name);
         return false;
-    if (!secondListed)
-        return false;   // a folder that could not be searched is not converted
-    return ConvertListedMasters(second, secondNames, rule, oneDone);
+    }
+    if (!secondListed) {   // a folder that could not be searched is not converted
+        SetLastError(secondError);
+        return Failed(failure, MasterStep::Search, second);
+    }
+    return ConvertListedMasters(second, secondNames, rule, oneDone, failure);
 }
 }   // namespace
 
-bool ConvertMaterialSizes(const std::string& settingsPath, const MasterProgress& progress)
+bool ConvertMaterialSizes(const std::string& settingsPath, const MasterProgress& progress, MasterFailure* failure)
 {
-    return ConvertMaterial(settingsPath, ApplySizeRule, progress);
+    return ConvertMaterial(settingsPath, ApplySizeRule, progress, failure);
 }
 
-bool ConvertMaterialTypes(const std::string& settingsPath, const MasterProgress& progress)
+bool ConvertMaterialTypes(const std::string& settingsPath, const MasterProgress& progress, MasterFailure* failure)
 {
-    return ConvertMaterial(settingsPath, ApplyTypeRule, progress);
+    return ConvertMaterial(settingsPath, ApplyTypeRule, progress, failure);
 }
 
 bool ConvertSizeFolder(const std::string& folder) { return ConvertMasterFolder(folder, ApplySizeRule); }
@@ -102,7 +130,7 @@ bool ConvertMasterFolder(const std::string& folder, LineRule rule)
     std::vector<std::string> names;
     if (!FindMasterFiles(folder + kMasterFilePattern, names))
         return false;
-    return ConvertListedMasters(folder, names, rule, nullptr);
+    return ConvertListedMasters(folder, names, rule, nullptr, nullptr);
 }
 
 bool FindMasterFiles(const std::string& pattern, std::vector<std::string>& names)

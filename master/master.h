@@ -18,19 +18,39 @@ inline constexpr char kMasterFilePattern[] = "zai\?\?\?-3.mst";
 // it (short of it when the conversion stops at a failure).
 using MasterProgress = std::function<void(int done, int total)>;
 
+// The step at which a master could not be converted.
+enum class MasterStep {
+    Search,     // its folder could not be searched
+    Open,       // it could not be opened for reading (missing, or held by another program)
+    WorkFile,   // the work file "temp.mst" could not be created
+    Write,      // it could not be read, or the work file not written in full (a full disk)
+    Replace,    // the work file could not take its place
+};
+
+// Why a conversion did not convert every master, and what it left as it was.
+struct MasterFailure {
+    MasterStep Step = MasterStep::Search;
+    std::string Path;                        // the master, or the folder that could not be searched
+    unsigned long Error = 0;                 // the system's error code of that step
+    std::vector<std::string> NotConverted;   // the masters left as they were (paths), the failed one first
+};
+
 // The size conversion of the folders named by key "MASTER" of section "DIR" in the settings file
 // (SystemFolder + "corvik1.ini"). "21\" is converted only when "1\" was; the result is the last
 // folder's. Both folders are searched before the first master is touched, so that progress knows
-// the total; when "1\" cannot be searched nothing is converted and progress is never called.
-bool ConvertMaterialSizes(const std::string& settingsPath, const MasterProgress& progress = nullptr);
+// the total; when "1\" cannot be searched nothing is converted and progress is never called. On
+// failure, *failure (when given) tells why.
+bool ConvertMaterialSizes(const std::string& settingsPath, const MasterProgress& progress = nullptr,
+                          MasterFailure* failure = nullptr);
 // The type conversion, the same way.
-bool ConvertMaterialTypes(const std::string& settingsPath, const MasterProgress& progress = nullptr);
+bool ConvertMaterialTypes(const std::string& settingsPath, const MasterProgress& progress = nullptr,
+                          MasterFailure* failure = nullptr);
 
 // One folder (its path ends in a backslash). True when every master file found was converted, or none
 // was found; false when one could not be converted (it could not be opened, the work file could not be
 // written in full, or it could not take the master's place) or the folder could not be searched.
 // The loop ends at the first failure: masters converted before it keep their new content, the
-// failed one and those after it their old.
+// failed one and those after it their old. A read-only master is converted and loses the attribute.
 bool ConvertSizeFolder(const std::string& folder);
 bool ConvertTypeFolder(const std::string& folder);
 

@@ -10,6 +10,7 @@
 #include "file_io.h"
 #include "framework/format.h"
 #include "framework/handle.h"
+#include "framework/replace_file.h"
 #include "lha/archive.h"
 #include "lha/names.h"
 #include "messages.h"
@@ -349,15 +350,9 @@ class Run {
       return fail(kBadMember, message_member_error(shown_archive_, e.path, err, e.method_id));
     }
     SetFileAttributesA(temp.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-    // A read-only (or hidden, system) file is replaced as well; its attributes come back if
-    // the replacement fails.
-    const DWORD protect = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    const bool unprotect = exists && (old.dwFileAttributes & protect);
-    if (unprotect) SetFileAttributesA(target.c_str(), old.dwFileAttributes & ~protect);
-    if (!MoveFileExA(temp.path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      if (unprotect) SetFileAttributesA(target.c_str(), old.dwFileAttributes);
-      return fail(kFileError, message_cannot_replace(target));
-    }
+    // A read-only (or hidden, system) file is replaced as well, and a file that another program
+    // holds for a moment is waited for; the attributes come back if the replacement fails.
+    if (!ReplaceByRename(temp.path(), target)) return fail(kFileError, message_cannot_replace(target));
     temp.placed();
     return kOk;
   }

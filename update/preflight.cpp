@@ -7,9 +7,20 @@
 #include "framework/mbstring.h"
 #include "lha/archive.h"
 #include "lha/names.h"
+#include "unlha32/unlha32_api.h"
 #include "update/update_run.h"
 
 namespace {
+
+// The cluster of a drive whose cluster size cannot be told: NTFS's on every drive of today's size.
+constexpr uint64_t kCommonClusterBytes = 4096;
+
+// A folder path ending in a separator (one is added when it has none). 表 ends in the byte 0x5C too:
+// only a separator of its own counts.
+std::string AsFolder(const std::string& path)
+{
+    return path.empty() || LastPathSeparator(path) == path.size() - 1 ? path : path + "\\";
+}
 
 // An archive file read through a Windows file handle.
 class FileSource : public lha::Source {
@@ -63,13 +74,10 @@ bool ForecastArchive(const std::string& archivePath, const std::string& destinat
     FileSource source(archivePath);
     if (!source.IsOpen())
         return false;
+    const std::string folder = AsFolder(destination);
     lha::Archive archive(source);
     lha::Entry entry;
     WriteForecast found;
-    // The plan names an archive's destination without a final separator ("bin").
-    const std::string folder = destination.empty() || LastPathSeparator(destination) == destination.size() - 1
-        ? destination
-        : destination + "\\";
     while (archive.next(entry)) {
         if (progress)
             progress(archivePath);
@@ -79,12 +87,12 @@ bool ForecastArchive(const std::string& archivePath, const std::string& destinat
         if (name.empty())
             continue;
         found.Targets.push_back(folder + name);
-        found.Bytes += entry.original_size;
+        found.Sizes.push_back(entry.original_size);
     }
     if (archive.error() != lha::Error::None)
         return false;
     forecast.Targets.insert(forecast.Targets.end(), found.Targets.begin(), found.Targets.end());
-    forecast.Bytes += found.Bytes;
+    forecast.Sizes.insert(forecast.Sizes.end(), found.Sizes.begin(), found.Sizes.end());
     return true;
 }
 
@@ -93,37 +101,73 @@ void ForecastFile(const std::string& source, const std::string& target, WriteFor
     forecast.Targets.push_back(target);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (GetFileAttributesExA(source.c_str(), GetFileExInfoStandard, &data))
-        forecast.Bytes += (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        forecast.Sizes.push_back((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
 }
 
 std::string FirstFileInUse(const std::vector<std::string>& paths)
 {
     for (const std::string& path : paths) {
-        // The access a replacing rename needs, with every kind of sharing offered: only a holder
-        // that shares less makes this fail with a sharing or lock violation.
-        UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE | DELETE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                                    nullptr));
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;
+        // No sharing offered: any other handle that reads, writes or locks the file makes this fail.
+        const DWORD access = attributes & FILE_ATTRIBUTE_READONLY ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+        UniqueFile file(CreateFileA(path.c_str(), access, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         if (!file && (GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_LOCK_VIOLATION))
             return path;
     }
     return std::string();
 }
 
-bool FreeBytesOfDrive(const std::string& folder, uint64_t& freeBytes)
+bool RoomOfDrive(const std::string& folder, uint64_t& freeBytes, uint64_t& clusterBytes)
 {
     // The folder itself first: a folder may lie on a volume of its own (a mounted folder); then the
     // root of its drive.
-    ULARGE_INTEGER available;
-    std::string asked = folder;
-    if (!asked.empty() && LastPathSeparator(asked) != asked.size() - 1)
-        asked += "\\";
+    const std::string asked = AsFolder(folder);
     const std::string root = DriveRootOf(folder);
+    const char* const rootPath = root.empty() ? nullptr : root.c_str();
+    ULARGE_INTEGER available;
     if (!GetDiskFreeSpaceExA(asked.c_str(), &available, nullptr, nullptr) &&
-        !GetDiskFreeSpaceExA(root.empty() ? nullptr : root.c_str(), &available, nullptr, nullptr))
+        !GetDiskFreeSpaceExA(rootPath, &available, nullptr, nullptr))
         return false;
     freeBytes = available.QuadPart;
+    clusterBytes = 0;
+    // The free clusters it gives are not used: on a large drive they stop at 2 GB.
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+    if (GetDiskFreeSpaceA(asked.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters) ||
+        GetDiskFreeSpaceA(rootPath, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
+        clusterBytes = static_cast<uint64_t>(sectorsPerCluster) * bytesPerSector;
+    if (clusterBytes == 0)
+        clusterBytes = kCommonClusterBytes;
     return true;
+}
+
+uint64_t BytesOnDisk(const std::vector<uint64_t>& sizes, uint64_t clusterBytes)
+{
+    if (clusterBytes == 0)
+        clusterBytes = 1;
+    uint64_t total = 0;
+    for (uint64_t size : sizes)
+        total += (size + clusterBytes - 1) / clusterBytes * clusterBytes;
+    return total;
+}
+
+FolderFiles FilesIn(const std::string& folder)
+{
+    FolderFiles files;
+    WIN32_FIND_DATAA found;
+    UniqueFind search(FindFirstFileA((AsFolder(folder) + "*").c_str(), &found));
+    if (!search)
+        return files;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || LhaIsWorkFileName(found.cFileName))
+            continue;
+        files[found.cFileName] = std::make_tuple(
+            (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
+            (static_cast<uint64_t>(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime,
+            static_cast<uint32_t>(found.dwFileAttributes));
+    } while (FindNextFileA(search.get(), &found));
+    return files;
 }
 
 std::string FormatBytes(uint64_t bytes)

@@ -5,6 +5,8 @@
 #include "framework/cfile.h"
 #include "framework/format.h"
 #include "framework/handle.h"
+#include "framework/replace_file.h"
+#include "update/ini_file.h"
 #include "update/update_run.h"
 #include "unlha32/unlha32_api.h"
 
@@ -49,32 +51,89 @@ bool FlushToDisk(const std::string& path)
     return file && FlushFileBuffers(file.get()) && file.close();
 }
 
+// The stamps written into the work copy of a settings file, and the copy read back and compared
+// with the original's bytes.
+bool StampWorkCopy(const std::string& work, const std::string& original, const std::vector<ProfileStamp>& stamps)
+{
+    std::vector<IniEntry> expected;
+    for (const ProfileStamp& stamp : stamps) {
+        if (!WritePrivateProfileStringA(stamp.section, stamp.key, stamp.value.c_str(), work.c_str()))
+            return false;
+        expected.push_back({stamp.section, stamp.key, stamp.value});
+    }
+    // Out of the profile cache and onto the disk before the copy is read back: what is compared is
+    // what the file holds.
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, work.c_str());
+    std::string written;
+    return FlushToDisk(work) && ReadWholeFile(work, written) &&
+        HoldsStamps(IniFile(original), IniFile(written), expected);
+}
+
 }   // namespace
 
-bool PutInPlace(const std::string& work, const std::string& target)
+bool PutInPlace(const std::string& work, const std::string& target, bool keepAttributes)
 {
-    if (FlushToDisk(work) &&
-        MoveFileExA(work.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (FlushToDisk(work) && ReplaceByRename(work, target, keepAttributes))
         return true;
     DeleteFileA(work.c_str());
     return false;
 }
 
+bool ReadWholeFile(const std::string& path, std::string& bytes)
+{
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size;
+    if (!file || !GetFileSizeEx(file.get(), &size) || size.HighPart != 0)
+        return false;
+    bytes.resize(size.LowPart);
+    DWORD done = 0;
+    while (done < bytes.size()) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), &bytes[done], static_cast<DWORD>(bytes.size() - done), &got, nullptr) || got == 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+bool WriteWhole(HANDLE file, const char* data, size_t size)
+{
+    while (size > 0) {
+        DWORD wrote = 0;
+        if (!WriteFile(file, data, static_cast<DWORD>(size), &wrote, nullptr) || wrote == 0)
+            return false;
+        data += wrote;
+        size -= wrote;
+    }
+    return true;
+}
+
+bool WriteWorkFile(const std::string& work, const std::string& bytes)
+{
+    UniqueFile file(
+        CreateFileA(work.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    const bool written = WriteWhole(file.get(), bytes.data(), bytes.size());
+    return file.close() && written;
+}
+
 bool StampProfileFile(const std::string& path, const std::vector<ProfileStamp>& stamps)
 {
+    std::string original;
+    if (!ReadWholeFile(path, original))
+        return false;
     const std::string folder = FolderOf(path);
     RemoveStaleWorkFiles(folder);
     const std::string work = NewWorkFile(folder);
     if (work.empty())
         return false;
-    bool ok = CopyFileA(path.c_str(), work.c_str(), FALSE) != 0;
-    for (size_t i = 0; ok && i < stamps.size(); ++i)
-        ok = WritePrivateProfileStringA(stamps[i].section, stamps[i].key, stamps[i].value.c_str(), work.c_str()) != 0;
-    if (!ok) {
+    if (!WriteWorkFile(work, original) || !StampWorkCopy(work, original, stamps)) {
         DeleteFileA(work.c_str());
         return false;
     }
-    return PutInPlace(work, path);
+    return PutInPlace(work, path, true);
 }
 
 CopyOutcome CopyThroughWorkFile(const std::string& source, const std::string& target)

@@ -49,34 +49,6 @@ std::string WithBackslash(const std::string& folder)
     return folder + "\\";
 }
 
-bool ReadWhole(HANDLE file, std::string& bytes)
-{
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file, &size) || size.HighPart != 0)
-        return false;
-    bytes.resize(size.LowPart);
-    DWORD done = 0;
-    while (done < bytes.size()) {
-        DWORD got = 0;
-        if (!ReadFile(file, &bytes[done], static_cast<DWORD>(bytes.size() - done), &got, nullptr) || got == 0)
-            return false;
-        done += got;
-    }
-    return true;
-}
-
-bool WriteWhole(HANDLE file, const char* data, size_t size)
-{
-    while (size > 0) {
-        DWORD wrote = 0;
-        if (!WriteFile(file, data, static_cast<DWORD>(size), &wrote, nullptr) || wrote == 0)
-            return false;
-        data += wrote;
-        size -= wrote;
-    }
-    return true;
-}
-
 // Where the file's kept part starts: the first run start from which at most keepAtMost bytes
 // remain, or the end when even the newest run is too long.
 size_t FirstKeptRun(const std::string& bytes, size_t keepAtMost)
@@ -97,28 +69,18 @@ size_t FirstKeptRun(const std::string& bytes, size_t keepAtMost)
 // written to a work file that then takes the log's place; on any failure the log stays as it was.
 void DropOldRuns(const std::string& path, size_t keepAtMost)
 {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+        ((static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) <= keepAtMost)
+        return;
     std::string bytes;
-    {
-        UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-        LARGE_INTEGER size;
-        if (!file || !GetFileSizeEx(file.get(), &size) || static_cast<ULONGLONG>(size.QuadPart) <= keepAtMost)
-            return;
-        if (!ReadWhole(file.get(), bytes))
-            return;
-    }
+    if (!ReadWholeFile(path, bytes))
+        return;
     const size_t cut = FirstKeptRun(bytes, keepAtMost);
     const std::string workPath = NewWorkFile(FolderOf(path));
     if (workPath.empty())
         return;
-    UniqueFile work(
-        CreateFileA(workPath.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!work) {
-        DeleteFileA(workPath.c_str());
-        return;
-    }
-    const bool written = WriteWhole(work.get(), bytes.data() + cut, bytes.size() - cut);
-    if (!work.close() || !written) {
+    if (!WriteWorkFile(workPath, bytes.substr(cut))) {
         DeleteFileA(workPath.c_str());
         return;
     }

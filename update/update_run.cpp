@@ -180,6 +180,8 @@ std::string StartArchiveName(const std::string& name, int kind)
 }
 
 const char* const kCancelled = "ｱｯﾌﾟﾃﾞｲﾄを取消しました。";
+// What the stamps may add to the settings file, for the room its work copy takes.
+constexpr uint64_t kStampRoom = 1024;
 const char* const kIncomplete =
     "更新は完了していません。システムは一部だけ更新された状態です。\nもう一度この更新を実行してください。";
 
@@ -212,6 +214,8 @@ private:
             Tell("ｲﾝｽﾄｰﾙ先ﾌｫﾙﾀﾞが正しくないと思われます。", "エラー");
             return RunResult::Refused;
         }
+        if (!SettingsFileFree())
+            return RunResult::EndedUntouched;
         if (!IdentifyTarget()) {
             log_.Event("設定ファイル " + systemFolder_ + view_.SettingsFileName + "  更新できないシステム（種類 " +
                        std::to_string(view_.SystemKind) + "）");
@@ -231,9 +235,8 @@ private:
             if (!InstallEntry(entry))
                 return Ended();
         }
-        if (!StampSettingsFile())
+        if (!StampSettingsFile() || !ConvertMasters())
             return Ended();
-        ConvertMasters();
         Tell("システムは正常に更新されました。", "確認");
         return RunResult::Completed;
     }
@@ -327,6 +330,10 @@ private:
         return view_.CheckTargetFolder(systemFolder_, view_.SettingsFileName);
     }
 
+    // Identification reads the settings file: one that another program holds would read as empty
+    // and refuse the system. The user is asked to close the holder first; false on キャンセル.
+    bool SettingsFileFree() { return NoFileHeld({systemFolder_ + view_.SettingsFileName}); }
+
     // The installation carries the marker files of a system this update applies to, and its kind
     // is one the plan knows.
     bool IdentifyTarget()
@@ -401,14 +408,14 @@ private:
     {
         const WriteForecast forecast = ForecastDisk(disk, !checkedOnce_);
         checkedOnce_ = true;
-        return FoldersTakeNewFiles(forecast.Targets) && NoFileHeld(forecast.Targets) && EnoughRoom(forecast.Bytes);
+        return FoldersTakeNewFiles(forecast.Targets) && NoFileHeld(forecast.Targets) && EnoughRoom(forecast.Sizes);
     }
 
     WriteForecast ForecastDisk(int disk, bool first)
     {
         WriteForecast forecast;
         if (first) {
-            forecast.Targets.push_back(settingsPath_);
+            ForecastSettingsCopy(forecast);
             for (const PlanEntry& entry : view_.Entries)
                 if (!entry.IsArchive())
                     forecast.Targets.push_back(systemFolder_ + entry.Destination + FileNameOf(entry.Name));
@@ -441,10 +448,14 @@ private:
         return true;
     }
 
-    bool EnoughRoom(uint64_t bytes)
+    // Every file takes whole clusters of the target drive.
+    bool EnoughRoom(const std::vector<uint64_t>& sizes)
     {
-        uint64_t freeBytes = 0;
-        if (!FreeBytesOfDrive(systemFolder_, freeBytes) || bytes <= freeBytes)
+        uint64_t freeBytes = 0, clusterBytes = 0;
+        if (!RoomOfDrive(systemFolder_, freeBytes, clusterBytes))
+            return true;
+        const uint64_t bytes = BytesOnDisk(sizes, clusterBytes);
+        if (bytes <= freeBytes)
             return true;
         Tell("インストール先のドライブの空き容量が足りません。\n必要な容量：" + FormatBytes(bytes) + "\n空き容量：" +
                  FormatBytes(freeBytes) + "\n空き容量を増やしてから、もう一度更新してください。",
@@ -452,24 +463,44 @@ private:
         return false;
     }
 
-    // The material masters: each is held open by the estimating system while it runs, and they are
-    // rewritten one at a time, so the largest needs room once more.
-    void ForecastMasters(WriteForecast& forecast) const
+    // The settings file is stamped through a work copy beside it, a little larger than the file.
+    void ForecastSettingsCopy(WriteForecast& forecast) const
+    {
+        forecast.Targets.push_back(settingsPath_);
+        WriteForecast copy;
+        ForecastFile(settingsPath_, settingsPath_, copy);
+        for (uint64_t size : copy.Sizes)
+            forecast.Sizes.push_back(size + kStampRoom);
+    }
+
+    // Every master the conversions will rewrite ("1\", then "21\" of corvik1.ini's folder setting).
+    std::vector<std::string> MasterFiles() const
     {
         const std::string masterDir = ReadProfileText(systemFolder_ + "corvik1.ini", "DIR", "MASTER", "");
-        uint64_t largest = 0;
+        std::vector<std::string> masters;
         for (const char* sub : {"1\\", "21\\"}) {
             std::vector<std::string> names;
             const std::string folder = masterDir + sub;
             FindMasterFiles(folder + kMasterFilePattern, names);
-            for (const std::string& name : names) {
-                forecast.Targets.push_back(folder + name);
-                WriteForecast one;
-                ForecastFile(folder + name, folder + name, one);
-                largest = std::max(largest, one.Bytes);
-            }
+            for (const std::string& name : names)
+                masters.push_back(folder + name);
         }
-        forecast.Bytes += largest;
+        return masters;
+    }
+
+    // The material masters: each is held open by the estimating system while it runs, and they are
+    // rewritten one at a time through temp.mst, so the largest needs room once more.
+    void ForecastMasters(WriteForecast& forecast) const
+    {
+        uint64_t largest = 0;
+        for (const std::string& master : MasterFiles()) {
+            forecast.Targets.push_back(master);
+            WriteForecast one;
+            ForecastFile(master, master, one);
+            for (uint64_t size : one.Sizes)
+                largest = std::max(largest, size);
+        }
+        forecast.Sizes.push_back(largest);
     }
 
     // Asks for the entry's disk when it lives on another one of a removable medium, until the
@@ -500,8 +531,13 @@ private:
     bool InstallEntry(PlanEntry& entry)
     {
         const std::string destination = systemFolder_ + entry.Destination;
+        const bool folderExisted = Exists(destination);
         EnsureFolder(destination);
         const bool ok = entry.IsArchive() ? ExtractArchive(entry, destination) : CopySingleFile(entry, destination);
+        // A folder made for an entry that then put nothing into it goes again (only an empty one
+        // can be removed): the system stays as it was.
+        if (!ok && !folderExisted)
+            RemoveDirectoryA(destination.c_str());
         log_.Event("ディスク " + std::to_string(entry.Disk) + "  種別 " + std::to_string(entry.Kind) + "  " +
                    entry.Name + " → " + destination + "  " + (ok ? "成功" : "失敗"));
         return ok;
@@ -542,9 +578,12 @@ private:
         const std::string command =
             "e -mcw" + windowsFolder_ + " \"" + SourceDir + entry.Name + "\" \"" + destination + "\"";
         char output[256] = {};
-        written_ = true;   // a failing extraction may have put some members in place
+        const FolderFiles before = FilesIn(destination);
         const int failed = library_.RunCommand(view_.m_hWnd, command.c_str(), output, sizeof output);
         RaiseStatus();
+        // A failing extraction may have put some members in place before it stopped, or none.
+        if (failed == 0 || FilesIn(destination) != before)
+            written_ = true;
         if (failed != 0) {
             output[sizeof output - 1] = '\0';
             Tell(output, "確認");
@@ -591,11 +630,17 @@ private:
     }
 
     // The material masters always come from corvik1.ini's folder setting, whatever the settings file.
-    void ConvertMasters()
+    // They are checked for use once more first: the disks may have taken long, and a master opened
+    // meanwhile would stop the conversion half-way. False when the user gives up there, or when a
+    // conversion failed (its warning shown, the masters it left and why in the log).
+    bool ConvertMasters()
     {
         if (atoi(view_.MasterAdjustFlag.c_str()) != 1)
-            return;
+            return true;
         const std::string masterSettings = systemFolder_ + "corvik1.ini";
+        LogMissingMasterFolder(masterSettings);
+        if (!NoFileHeld(MasterFiles()))
+            return false;
         const bool shown = StatusShown();
         int converted = 0, masters = 0;
         DWORD shownAt = 0;
@@ -611,17 +656,70 @@ private:
             status_.SetProgress(done, total);   // a held-back bar comes along with the new text
             status_.SetText(text);
         };
-        const bool sizes = ConvertMaterialSizes(masterSettings, progress);
-        log_.Event("材料サイズ変換 " + std::to_string(converted) + " / " + std::to_string(masters) + " ファイル " +
-                   (sizes ? "成功" : "失敗"));
+        MasterFailure sizeFailure, typeFailure;
+        const bool sizes = ConvertMaterialSizes(masterSettings, progress, &sizeFailure);
+        LogConversion("材料サイズ変換", converted, masters, sizes, sizeFailure);
         if (!sizes)
             Tell("材料ｻｲｽﾞ変換が正常に更新されませんでした。", "確認");
         converted = masters = 0;
-        const bool types = ConvertMaterialTypes(masterSettings, progress);
-        log_.Event("材料タイプ変換 " + std::to_string(converted) + " / " + std::to_string(masters) + " ファイル " +
-                   (types ? "成功" : "失敗"));
+        const bool types = ConvertMaterialTypes(masterSettings, progress, &typeFailure);
+        LogConversion("材料タイプ変換", converted, masters, types, typeFailure);
         if (!types)
             Tell("材料ﾀｲﾌﾟ変換が正常に更新されませんでした。", "確認");
+        return sizes && types;
+    }
+
+    // A master folder that the settings file names but that is not there: nothing will be converted.
+    void LogMissingMasterFolder(const std::string& masterSettings)
+    {
+        const std::string masterDir = ReadProfileText(masterSettings, "DIR", "MASTER", "");
+        if (masterDir.empty())
+            log_.Event("材料マスタのフォルダ: " + masterSettings + " の [DIR] MASTER が空です");
+        else if (!Exists(masterDir))
+            log_.Event("材料マスタのフォルダ " + masterDir + " がありません（変換するマスタはありません）");
+    }
+
+    void LogConversion(const char* what, int converted, int masters, bool ok, const MasterFailure& failure)
+    {
+        log_.Event(std::string(what) + " " + std::to_string(converted) + " / " + std::to_string(masters) +
+                   " ファイル " + (ok ? "成功" : "失敗"));
+        if (ok)
+            return;
+        std::string left;
+        for (const std::string& master : failure.NotConverted)
+            left += (left.empty() ? "" : ", ") + master;
+        log_.Event(std::string(what) + " 失敗: " + MasterFailureText(failure) + "  変換されていないマスタ " +
+                   std::to_string(failure.NotConverted.size()) + " ファイル" + (left.empty() ? "" : ": " + left));
+    }
+
+    // Where and why a conversion stopped, for the log.
+    static std::string MasterFailureText(const MasterFailure& failure)
+    {
+        static const char* const steps[] = {"を検索できません", "を開けません", "の作業ファイル temp.mst を作れません",
+                                            "の変換した内容を書き込めません", "を変換した内容と置き換えられません"};
+        std::string why;
+        switch (failure.Error) {
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            why = "他のプログラムが使用中です。";
+            break;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            why = "ディスクの空きが足りません。";
+            break;
+        case ERROR_ACCESS_DENIED:
+            why = "アクセスが拒否されました。";
+            break;
+        case ERROR_WRITE_PROTECT:
+            why = "書き込み禁止です。";
+            break;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            why = "見つかりません。";
+            break;
+        }
+        return failure.Path + steps[static_cast<int>(failure.Step)] + "（" + why + "エラー " +
+            std::to_string(failure.Error) + "）";
     }
 
     CTovrinView& view_;

@@ -99,6 +99,8 @@ CASES = [
     ("a header line missing", header_line_missing, 0, "42 行目: 書庫の行「1,1,program,bin」のようですが見出し行"),
     ("plan cut short", cut_short, 1, "行が 30 行しかありません"),
     ("malformed entry line", lambda m: m.entries.insert(1, "1,1,start"), 1, "44 行目: 「1,1,start」は書庫の行になっていません"),
+    ("disk field that is not a number", lambda m: m.set_entry(3, "x,1,data,data"), 1,
+     "46 行目: ディスク番号「x」は 1 以上の数ではありません。プログラムはこの計画を起動時に拒否します"),
     ("disk 1 after disk 2", lambda m: m.entries.append("1,2,readme.txt,doc2\\"), 1,
      "47 行目: ディスク 1 の項目がディスク 2 の項目の後にあります"),
     ("disk numbers with a gap", disk_gap, 0, "ディスク 2 の項目がありません"),
@@ -170,6 +172,18 @@ class CheckerTable:
             with self.subTest(args=args):
                 out, rc = self.run_checker(args, paths=False)
                 self.assertEqual(2, rc, out)
+
+    def test_dry_run_names_a_missing_master_folder(self):
+        # The system lies in a folder named like a Wine drive, so that the Linux build can place the
+        # settings file's C:\ path; the master folder it names is on no drive.
+        m = self.medium("missing master folder")
+        disks = m.write()
+        system = os.path.join(self.work, self.__class__.__name__, "drive_c", "SYS")
+        media.make_installed_system(system, title=checker_media.SYSTEM_TITLE, master_dir="C:\\NOSUCH\\材料\\")
+        out, rc = self.run_checker(["--target", system] + disks, paths=False)
+        self.assertEqual(0, rc, out)
+        self.assertIn("警告: インストール先: corvik1.ini の [DIR] MASTER のフォルダ C:\\NOSUCH\\材料\\ がありません。"
+                      "マスタは変換されません", out)
 
     def test_capacity_none_for_a_folder_medium(self):
         # One folder with the files of both disks: no floppy to fill.

@@ -1,10 +1,12 @@
-"""The dry run on the demo's installed system lists exactly what the demo's update then changes:
+"""The dry run on the demo's installed system lists exactly what the demo's update then changes,
+through the wizard and unattended (/VERYSILENT from a folder holding both disks):
 the files added or replaced (with their sizes), the settings keys stamped, the masters converted.
 Both builds of the checker give the same plan. Needs the Wine environment (scripts/wine-env)."""
 
 import hashlib
 import os
 import re
+import shutil
 import subprocess
 import sys
 import unittest
@@ -56,7 +58,10 @@ def planned(lines, system_win):
                      "TOVRIN_CHECK, TOVRIN_CHECK_EXE and the Wine environment (scripts/wine-env)")
 class DryRunDemoTest(unittest.TestCase):
 
-    def test_dry_run_lists_what_the_update_changes(self):
+    def check_against(self, run_update):
+        """The dry run on a fresh demo system, then the update as run_update(disk1, disk2,
+        system_win) makes it: the dry run's list must be what the update changed, file by file and
+        key by key."""
         disk1, disk2 = layout.lay_out_medium(os.path.join(ROOT, "out", "demo"))
         system = layout.lay_out_system(os.environ["WINEPREFIX"])
         system_win = "C:\\%s\\" % layout.SYSTEM_FOLDER
@@ -79,7 +84,7 @@ class DryRunDemoTest(unittest.TestCase):
         before_files = files_of(system)
         before_settings = media.read_ini(os.path.join(system, "corvik1.ini"))["SYSTEM"]
         self.assertEqual(before_files, files_of(system), "the dry run wrote into the system")
-        self.assertTrue(walk.walk(disk1, disk2), "the demo update did not succeed")
+        self.assertTrue(run_update(disk1, disk2, system_win), "the demo update did not succeed")
 
         after_files = files_of(system)
         changed = {rel: size for rel, (size, digest) in after_files.items()
@@ -95,6 +100,22 @@ class DryRunDemoTest(unittest.TestCase):
         stamped = {k.upper(): v for k, v in after_settings.items() if old.get(k.upper()) != v}
         self.assertEqual(keys, stamped)
 
+    def test_dry_run_lists_what_the_wizard_update_changes(self):
+        self.check_against(lambda disk1, disk2, system_win: walk.walk(disk1, disk2))
+
+    def test_dry_run_lists_what_an_unattended_update_changes(self):
+        def unattended(disk1, disk2, system_win):
+            # Both disks copied into one folder, as an administrator puts them on a share.
+            folder = os.path.join(ROOT, "out", "demo", "share")
+            shutil.rmtree(folder, ignore_errors=True)
+            shutil.copytree(disk1, folder)
+            for name in os.listdir(disk2):
+                shutil.copy(os.path.join(disk2, name), folder)
+            exe = "Z:" + os.path.join(folder, "Tovrin.exe").replace("/", "\\")
+            done = subprocess.run(["wine", exe, "/VERYSILENT", "/DIR=" + system_win], stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+            return done.returncode == 0
+        self.check_against(unattended)
 
 if __name__ == "__main__":
     unittest.main()

@@ -40,6 +40,17 @@ class PlanRefusedTest(unittest.TestCase):
                              text)
             self.assertEqual(before, snapshot(s.system_dir))
 
+    def test_disk_field_that_is_not_a_number(self):
+        # Read as disk 0, it would ask for "0 枚目のｱｯﾌﾟﾃﾞｲﾄFD".
+        with Session(self) as s:
+            s.make_system()
+            s.medium.plan({1: "建築設備積算", 16: s.system_win, 18: "1"}, ["1,1,program,bin", "x,1,master,master"])
+            before = snapshot(s.system_dir)
+            s.start()
+            self.assertEqual("更新情報ファイル A:info.txt の 44 行目が正しくありません。\n更新を中止します。",
+                             self.refused(s))
+            self.assertEqual(before, snapshot(s.system_dir))
+
     def test_short_plan_is_read_as_far_as_it_goes(self):
         # A plan with fewer than 42 lines and no archive line is not malformed: the notice page opens.
         with Session(self) as s:

@@ -27,6 +27,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 DRIVER = os.environ.get("TOVRIN_GUI_DRIVER") or os.path.join(ROOT, "out", "build", "tests", "gui", "driver.exe")
 EXE = os.environ.get("TOVRIN_EXE") or os.path.join(ROOT, "out", "Tovrin.exe")
 UNLHA32 = os.environ.get("TOVRIN_UNLHA32") or os.path.join(ROOT, "out", "UNLHA32.dll")
+HOLDER = os.environ.get("TOVRIN_HOLDER") or os.path.join(ROOT, "out", "build", "tests", "support", "holder.exe")
 WORK = os.environ.get("TOVRIN_GUI_WORK") or os.path.join(ROOT, "out", "gui-work")
 
 IDOK, IDCANCEL = 1, 2
@@ -330,6 +331,33 @@ class Session:
 
     def select(self, window, control_id, index, dblclk=False):
         driver("select", window["hwnd"], control_id, index, *(["dblclk"] if dblclk else []))
+
+
+class Holder:
+    """Another Windows program holding a file (tests/support/holder.cpp): opened with the given access
+    and sharing (numbers as CreateFile takes them) until release(). Use it as a context manager."""
+
+    def __init__(self, windows_file, access, share):
+        self.process = subprocess.Popen(["wine", HOLDER, windows_file, hex(access), hex(share), "600000"],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+        line = self.process.stdout.readline().decode("ascii", "replace").strip()
+        if line != "held":
+            self.release()
+            raise Failure("holder could not open %s: %s" % (windows_file, line))
+
+    def release(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(30)
+        self.process.stdout.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.release()
+        return False
 
 
 def reg_query(key):

@@ -81,3 +81,55 @@ void RemoveTree(const std::string& path)
     }
     RemoveDirectoryA(dir.c_str());
 }
+
+FileHolder::FileHolder(const std::string& path, unsigned long access, unsigned long share, unsigned long ms, bool lock)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    char command[1024];
+    snprintf(command, sizeof command, "\"%s\" \"%s\" 0x%lx 0x%lx %lu%s", TOVRIN_HOLDER, path.c_str(), access, share, ms,
+             lock ? " lock" : "");
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdOutput = writeEnd;
+    start.hStdError = writeEnd;
+    start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION info{};
+    const BOOL started = CreateProcessA(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &info);
+    CloseHandle(writeEnd);
+    if (started) {
+        CloseHandle(info.hThread);
+        process_ = info.hProcess;
+        // Its first line: "held" once the file is open.
+        std::string line;
+        char c;
+        DWORD got = 0;
+        while (line.size() < 64 && ReadFile(readEnd, &c, 1, &got, nullptr) && got == 1 && c != '\n')
+            line += c;
+        held_ = line.rfind("held", 0) == 0;
+    }
+    CloseHandle(readEnd);
+}
+
+FileHolder::~FileHolder() { Release(); }
+
+void FileHolder::Release()
+{
+    if (!process_)
+        return;
+    TerminateProcess(process_, 0);
+    WaitForSingleObject(process_, 10000);
+    CloseHandle(process_);
+    process_ = nullptr;
+}
+
+void FileHolder::WaitUntilDone()
+{
+    if (process_)
+        WaitForSingleObject(process_, 60000);
+    Release();
+}

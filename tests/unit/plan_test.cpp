@@ -105,7 +105,7 @@ TEST_F(PlanTest, ArchiveLineFields)
         {"2,1,data1,bin", 2, 1, "DATA1", "bin"},
         {"1,1,start,x", 1, 1, "START", "x"},
         {" 3,1,a,b", 3, 1, "A", "b"},
-        {"abc,1,a,b", 0, 1, "A", "b"},
+        {"12 ,x,a,b", 12, 0, "A", "b"},
         {"1,2,f.dat,dest,fifth,sixth", 1, 2, "F.DAT", "dest"},
         {"1,1,a,dest  ", 1, 1, "A", "dest  "},
         // double-byte names: trail bytes that are ASCII letters (ア = 83 41, ｱ is single-byte)
@@ -128,10 +128,31 @@ TEST_F(PlanTest, ArchiveLineFields)
 
 TEST_F(PlanTest, MalformedArchiveLineMakesThePlanInvalid)
 {
-    const char* bad[] = {"1,1,,x", "1,1,a", "1,1,a,", ",1,a,b", "just text"};
-    for (const char* line : bad) {
-        SCOPED_TRACE(line);
-        ASSERT_EQ(PlanStatus::BadLine, Read(Join(HeaderLines()) + "1,1,good,x\r\n\r\n" + line + "\r\n2,1,more,y\r\n"));
+    struct Case {
+        const char* line;
+        PlanLineFault fault;
+    } cases[] = {
+        {"1,1,,x", PlanLineFault::Fields},
+        {"1,1,a", PlanLineFault::Fields},
+        {"1,1,a,", PlanLineFault::Fields},
+        {",1,a,b", PlanLineFault::Fields},
+        {"just text", PlanLineFault::Fields},
+        // The disk field is a number of 1 or more: it names the floppy the user is asked for.
+        {"x,1,master,master", PlanLineFault::DiskNumber},
+        {"0,1,a,b", PlanLineFault::DiskNumber},
+        {"-1,1,a,b", PlanLineFault::DiskNumber},
+        {"+2,1,a,b", PlanLineFault::DiskNumber},
+        {"2x,1,a,b", PlanLineFault::DiskNumber},
+        {"２,1,a,b", PlanLineFault::DiskNumber},
+        {" ,1,a,b", PlanLineFault::DiskNumber},
+        {"99999999999,1,a,b", PlanLineFault::DiskNumber},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        PlanReading reading = ParsePlan(Join(HeaderLines()) + "1,1,good,x\r\n\r\n" + c.line + "\r\n2,1,more,y\r\n");
+        EXPECT_EQ(c.fault, reading.Fault);
+        ASSERT_EQ(PlanStatus::BadLine,
+                  Read(Join(HeaderLines()) + "1,1,good,x\r\n\r\n" + c.line + "\r\n2,1,more,y\r\n"));
         EXPECT_NE(PlanStatus::Missing, view.PlanReadStatus);
         EXPECT_EQ(45, view.PlanBadLine);
         EXPECT_EQ(0u, view.Entries.size());   // nothing of a half-read plan installs

@@ -97,6 +97,50 @@ TEST(SafeWrite, SingleFileCopyKeepsTheSourceTimeAndClearsAttributes)
     SetFileAttributesA((dir / "src.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// Files that carry read-only, hidden or system are replaced too (Windows refuses to rename over a
+// read-only file; Wine as root does not): a single file's target ends normal, a settings file keeps
+// what it had.
+TEST(SafeWrite, ProtectedTargetsAreReplaced)
+{
+    TempFolder dir;
+    const DWORD protect = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    WriteBytes(dir / "src.txt", "new");
+    WriteBytes(dir / "dst.txt", "old");
+    WriteBytes(dir / "corvik1.ini", kSettings);
+    SetFileAttributesA((dir / "dst.txt").c_str(), protect);
+    SetFileAttributesA((dir / "corvik1.ini").c_str(), protect);
+    ASSERT_EQ(CopyOutcome::Copied, CopyThroughWorkFile(dir / "src.txt", dir / "dst.txt"));
+    ASSERT_TRUE(StampProfileFile(dir / "corvik1.ini", {{"SYSTEM", "GENGOU", "令和"}}));
+    EXPECT_EQ("new", ReadBytes(dir / "dst.txt"));
+    EXPECT_EQ(0u, GetFileAttributesA((dir / "dst.txt").c_str()) & protect);
+    char value[64] = {};
+    GetPrivateProfileStringA("SYSTEM", "GENGOU", "", value, sizeof value, (dir / "corvik1.ini").c_str());
+    EXPECT_STREQ("令和", value);
+    EXPECT_EQ(protect, GetFileAttributesA((dir / "corvik1.ini").c_str()) & protect);
+    EXPECT_TRUE(WorkFilesIn(dir.path()).empty());
+    SetFileAttributesA((dir / "corvik1.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Another program (a virus scanner, the search indexer) opens the target for a moment: the rename
+// is tried again for about a second. A holder that stays longer makes it fail, the target whole.
+TEST(SafeWrite, TargetHeldForAMomentIsWaitedFor)
+{
+    TempFolder dir;
+    for (DWORD holdMs : {300, 3000}) {
+        SCOPED_TRACE(holdMs);
+        WriteBytes(dir / "dst.txt", "old");
+        const std::string work = NewWorkFile(dir.path());
+        WriteBytes(work, "new");
+        FileHolder holder(dir / "dst.txt", GENERIC_READ, FILE_SHARE_READ, holdMs);
+        ASSERT_TRUE(holder.Held());
+        const bool placed = PutInPlace(work, dir / "dst.txt");
+        holder.WaitUntilDone();
+        EXPECT_EQ(holdMs < 1000, placed);
+        EXPECT_EQ(placed ? "new" : "old", ReadBytes(dir / "dst.txt"));
+        EXPECT_TRUE(WorkFilesIn(dir.path()).empty());
+    }
+}
+
 // A 1 MB file system of its own (tests/unit/small-disk.sh), filled to its last byte.
 class SafeWriteSmallDisk : public ::testing::Test {
 protected:
@@ -144,6 +188,34 @@ TEST_F(SafeWriteSmallDisk, StampOnAFullDiskLeavesTheSettingsFileWhole)
                                   {{"SYSTEM", "GENGOU", "令和"}, {"SYSTEM", "TITLE", std::string(3000, 'T')}}));
     EXPECT_EQ(kSettings, ReadBytes(folder + "corvik1.ini"));
     EXPECT_TRUE(WorkFilesIn(folder).empty());
+}
+
+// A full disk that only the profile functions meet: the copy of a settings file of about
+// 4 KB fits in the last cluster, the stamps make it longer, and the profile functions report success
+// for a rewrite that the disk cut at 4,096 bytes. The copy is read back, found cut, and dropped.
+TEST_F(SafeWriteSmallDisk, StampThatTheDiskCutsLeavesTheSettingsFileWhole)
+{
+    std::string settings = "[SYSTEM]\r\nTITLE=建築設備積算 8.0S\r\n[OPTIONS]\r\n";
+    const std::string dir = "[DIR]\r\nMASTER=C:\\表\\\r\n";
+    while (settings.size() < 3950)
+        settings += "OPTION" + std::to_string(settings.size()) + "=" + std::string(30, 'o') + "\r\n";
+    settings += "LAST=" + std::string(4080 - settings.size() - dir.size() - 7, 'l') + "\r\n" + dir;
+    ASSERT_EQ(4080u, settings.size());   // one cluster; the stamps make it more
+    WriteBytes(folder + "corvik1.ini", settings);
+    WriteBytes(folder + "room", std::string(4096, 'r'));   // one cluster, set free after the fill
+    Fill();
+    DeleteFileA((folder + "room").c_str());
+    EXPECT_FALSE(
+        StampProfileFile(folder + "corvik1.ini",
+                         {{"SYSTEM", "GENGOU", "令和"}, {"SYSTEM", "種別水道", "1"}, {"SYSTEM", "種別電気", "1"}}));
+    EXPECT_EQ(settings, ReadBytes(folder + "corvik1.ini"));
+    EXPECT_TRUE(WorkFilesIn(folder).empty());
+
+    DeleteFileA((folder + "filler").c_str());
+    ASSERT_TRUE(StampProfileFile(folder + "corvik1.ini", {{"SYSTEM", "GENGOU", "令和"}}));
+    char value[64] = {};
+    GetPrivateProfileStringA("DIR", "MASTER", "", value, sizeof value, (folder + "corvik1.ini").c_str());
+    EXPECT_STREQ("C:\\表\\", value);
 }
 
 TEST_F(SafeWriteSmallDisk, CopyOnAFullDiskLeavesTheOldFileWhole)

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../lha/lha_writer.h"
+
 #include "app/plan.h"
 #include "app/switches.h"
 #include "app/tovrin_view.h"
@@ -29,6 +31,66 @@ const char* const kIncomplete =
 std::string Key(const std::string& ini, const char* key, const char* section = "SYSTEM")
 {
     return ReadProfileText(ini, section, key, "<none>");
+}
+
+lhatest::Member Stored(const std::string& name, const std::string& data)
+{
+    lhatest::Member member;
+    member.name = name;
+    member.data = data;
+    return member;
+}
+
+DWORD AttributesOf(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) & ~DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL);
+}
+
+// After the prompt for disk 2: the stamp failure told, naming the settings file, and the update
+// not complete.
+void ExpectStampFailureTold(const Seen& seen, const std::string& settings)
+{
+    ASSERT_EQ(3u, seen.size());
+    EXPECT_EQ("確認: 設定ファイル " + settings + " に書き込めませんでした。", seen[1].substr(0, seen[1].find('\n')));
+    EXPECT_EQ(kIncomplete, seen[2]);
+}
+
+std::string InUse(const std::string& path)
+{
+    return "確認: " + path + "が使用中です。建築設備積算システムを終了してから［再試行］を押してください。";
+}
+
+// The events of the last run in a log, without their time stamps.
+std::vector<std::string> LastRunOf(const std::string& logPath)
+{
+    const std::string bytes = ReadBytes(logPath);
+    std::vector<std::string> run;
+    for (size_t start = 0; start < bytes.size();) {
+        size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        const std::string event = bytes.substr(start, end - start).substr(std::min<size_t>(20, end - start));
+        if (event.rfind(UpdateLog::kRunMarker, 0) == 0)
+            run.clear();
+        run.push_back(event);
+        start = end + 2;
+    }
+    return run;
+}
+
+// Each expected piece is found after the one before it: later in the same event, or in a later one.
+void ExpectInOrder(const std::vector<std::string>& events, const std::vector<std::string>& pieces)
+{
+    size_t at = 0, pos = 0;
+    for (const std::string& piece : pieces) {
+        size_t found;
+        while (at < events.size() && (found = events[at].find(piece, pos)) == std::string::npos) {
+            ++at;
+            pos = 0;
+        }
+        ASSERT_LT(at, events.size()) << "not found in order: " << piece;
+        pos = found + piece.size();
+    }
 }
 
 class UpdateRunTest : public ::testing::Test {
@@ -63,6 +125,32 @@ protected:
     {
         view.Entries.push_back(PlanEntry{disk, kind, name, dest});
     }
+
+    // The plan's only entry: a single file on floppy disk 2, read through drive A: (a removable
+    // drive). Its name is unique to the process; the test puts it "into the drive" at the prompt.
+    std::string SingleFileOnDisk2(const char* tag)
+    {
+        EXPECT_EQ(UINT(DRIVE_REMOVABLE), GetDriveTypeA("A:\\"));
+        const std::string file = tag + std::to_string(GetCurrentProcessId()) + ".DAT";
+        SourceDir = "A:";
+        AddEntry(2, 2, file, "");
+        return file;
+    }
+
+    // One master of 186 bytes, "zai001-3.mst" in "1\" of the settings file's master folder, and a plan
+    // that converts the masters. Returns the master's path; record is its one line.
+    std::string MakeMaster()
+    {
+        MakeFolder(root / "MST");
+        MakeFolder(root / "MST\\1");
+        WriteBytes(root / "MST\\1\\zai001-3.mst", kMasterRecord + "\r\n");
+        view.MasterAdjustFlag = "1";
+        return root / "MST\\1\\zai001-3.mst";
+    }
+    const std::string kMasterRecord = "400400000107 A" + std::string(172, 'x');
+    // The record after both conversions: byte 66 gone, "A" at 13 become "Z".
+    const std::string kConvertedRecord =
+        kMasterRecord.substr(0, 13) + "Z" + kMasterRecord.substr(14, 66 - 14) + kMasterRecord.substr(67);
 
 public:
     TempFolder root;
@@ -173,32 +261,33 @@ TEST_F(UpdateRunTest, FailedCopyEndsTheRunWithItsMessage)
     EXPECT_EQ("<none>", Key(sys + "corvik1.ini", "GENGOU"));
 }
 
-TEST_F(UpdateRunTest, FailedConversionsWarnAndTheRunStillSucceeds)
+// A conversion that fails is warned of and the update ends as not complete (its stamps are in
+// place, its masters are not converted); the log names the master and why. The next run, with the
+// fault gone, completes.
+TEST_F(UpdateRunTest, FailedConversionEndsTheUpdateUnfinished)
 {
-    // A folder where the work file should go: no master can be rewritten.
-    std::string masters = root / "MST\\1\\";
-    MakeFolder(root / "MST");
-    MakeFolder(masters);
-    std::string record = "400400000107 A" + std::string(172, 'x');   // 186 bytes
-    WriteBytes(masters + "zai001-3.mst", record + "\r\n");
-    MakeFolder(masters + "temp.mst");
-    view.MasterAdjustFlag = "1";
-
+    const std::string master = MakeMaster();
+    MakeFolder(root / "MST\\1\\temp.mst");   // a folder where the work file should go
     {
         MessageBoxUser user;
-        EXPECT_EQ(RunResult::Completed, view.UpdateRun());
+        EXPECT_EQ(RunResult::EndedPartly, view.UpdateRun());
         EXPECT_EQ((Seen{"確認: 材料ｻｲｽﾞ変換が正常に更新されませんでした。",
-                        "確認: 材料ﾀｲﾌﾟ変換が正常に更新されませんでした。", kSuccess}),
+                        "確認: 材料ﾀｲﾌﾟ変換が正常に更新されませんでした。", kIncomplete}),
                   user.Seen());
     }
-    EXPECT_EQ(record + "\r\n", ReadBytes(masters + "zai001-3.mst"));
+    EXPECT_EQ(kMasterRecord + "\r\n", ReadBytes(master));
+    EXPECT_EQ("令和", Key(sys + "corvik1.ini", "GENGOU"));
+    ExpectInOrder(LastRunOf(sys + "TOVRIN.LOG"),
+                  {"材料サイズ変換 0 / 1 ファイル 失敗",
+                   "材料サイズ変換 失敗: " + master +
+                       "の作業ファイル temp.mst を作れません（アクセスが拒否されました。エラー 5）",
+                   "変換されていないマスタ 1 ファイル: " + master, "終了 中止（一部だけ更新されています）"});
 
-    RemoveTree(masters + "temp.mst");
+    RemoveTree(root / "MST\\1\\temp.mst");
     MessageBoxUser again;
     EXPECT_EQ(RunResult::Completed, view.UpdateRun());
     EXPECT_EQ(Seen{kSuccess}, again.Seen());
-    std::string converted = record.substr(0, 13) + "Z" + record.substr(14, 66 - 14) + record.substr(67);
-    EXPECT_EQ(converted + "\r\n", ReadBytes(masters + "zai001-3.mst"));
+    EXPECT_EQ(kConvertedRecord + "\r\n", ReadBytes(master));
 }
 
 // Disk swaps behind drive A:, a removable drive: the user answers a prompt too early once, then
@@ -282,30 +371,37 @@ std::map<std::string, std::string> Snapshot(const std::string& folder)
     return files;
 }
 
-// The estimating system holds its settings file (read sharing only) when the update starts:
-// the user is told to close it; 再試行 after it closed goes on, キャンセル touches nothing.
+// Another program holds the settings file when the update starts, sharing everything, or nothing (then
+// identification could not even read it): the user is told it is in use before the system is
+// identified; 再試行 after it closed goes on, キャンセル touches nothing.
 TEST_F(UpdateRunTest, HeldSettingsFileAsksTheUserToCloseTheSystem)
 {
     WriteBytes(medium + "NEW.TXT", "new");
     AddEntry(1, 2, "NEW.TXT", "");
     const std::string settings = sys + "corvik1.ini";
-    // The installed files check appended a second backslash (no formater.exe): the path shows it.
     const std::string inUse =
-        "確認: " + sys + "\\corvik1.iniが使用中です。建築設備積算システムを終了してから［再試行］を押してください。";
-    for (int answer : {IDCANCEL, IDRETRY}) {
-        SCOPED_TRACE(answer);
+        "確認: " + settings + "が使用中です。建築設備積算システムを終了してから［再試行］を押してください。";
+    struct Case {
+        unsigned long access, share;
+        int answer;
+    } cases[] = {
+        {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, IDCANCEL},
+        {GENERIC_READ, 0, IDRETRY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.share);
         const auto before = Snapshot(sys);
-        UniqueFile held(
-            CreateFileA(settings.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(held);
+        FileHolder holder(settings, c.access, c.share);
+        ASSERT_TRUE(holder.Held());
         MessageBoxUser user([&](const std::string&, const std::string& text) {
-            if (text.find("使用中") != std::string::npos && answer == IDRETRY)
-                held.close();   // the user closed the estimating system
-            return text.find("使用中") != std::string::npos ? answer : IDOK;
+            const bool held = text.find("使用中") != std::string::npos;
+            if (held && c.answer == IDRETRY)
+                holder.Release();   // the user closed the estimating system
+            return held ? c.answer : IDOK;
         });
         const RunResult result = view.UpdateRun();
-        held.close();
-        if (answer == IDCANCEL) {
+        holder.Release();
+        if (c.answer == IDCANCEL) {
             EXPECT_EQ(RunResult::EndedUntouched, result);
             EXPECT_EQ((Seen{inUse, "確認: ｱｯﾌﾟﾃﾞｲﾄを取消しました。"}), user.Seen());
             EXPECT_EQ(before, Snapshot(sys));
@@ -409,10 +505,7 @@ TEST_F(UpdateRunTest, StatusWindowTellsWhichArchiveTheChecksRead)
 // user is told which file, the settings file stays as it was, and no success is claimed.
 TEST_F(UpdateRunTest, StampThatFailsIsToldAndLeavesTheSettingsFileWhole)
 {
-    ASSERT_EQ(UINT(DRIVE_REMOVABLE), GetDriveTypeA("A:\\"));
-    const std::string file = "S" + std::to_string(GetCurrentProcessId()) + ".DAT";
-    SourceDir = "A:";
-    AddEntry(2, 2, file, "");
+    const std::string file = SingleFileOnDisk2("S");
     view.NewVersion = "9.1S";
     const std::string settings = sys + "corvik1.ini";
     const std::string old = ReadBytes(settings);
@@ -428,46 +521,9 @@ TEST_F(UpdateRunTest, StampThatFailsIsToldAndLeavesTheSettingsFileWhole)
     EXPECT_EQ(RunResult::EndedPartly, view.UpdateRun());
     held.close();
     DeleteFileA(("A:\\" + file).c_str());
-    const Seen seen = user.Seen();
-    ASSERT_EQ(3u, seen.size());
-    EXPECT_EQ("確認: 設定ファイル " + sys + "\\corvik1.ini に書き込めませんでした。",
-              seen[1].substr(0, seen[1].find('\n')));
-    EXPECT_EQ(kIncomplete, seen[2]);
+    ExpectStampFailureTold(user.Seen(), sys + "\\corvik1.ini");
     EXPECT_EQ(old, ReadBytes(settings));
     EXPECT_EQ("disk 2", ReadBytes(sys + file));
-}
-
-// The events of the last run in a log, without their time stamps.
-std::vector<std::string> LastRunOf(const std::string& logPath)
-{
-    const std::string bytes = ReadBytes(logPath);
-    std::vector<std::string> run;
-    for (size_t start = 0; start < bytes.size();) {
-        size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        const std::string event = bytes.substr(start, end - start).substr(std::min<size_t>(20, end - start));
-        if (event.rfind(UpdateLog::kRunMarker, 0) == 0)
-            run.clear();
-        run.push_back(event);
-        start = end + 2;
-    }
-    return run;
-}
-
-// Each expected piece is found after the one before it: later in the same event, or in a later one.
-void ExpectInOrder(const std::vector<std::string>& events, const std::vector<std::string>& pieces)
-{
-    size_t at = 0, pos = 0;
-    for (const std::string& piece : pieces) {
-        size_t found;
-        while (at < events.size() && (found = events[at].find(piece, pos)) == std::string::npos) {
-            ++at;
-            pos = 0;
-        }
-        ASSERT_LT(at, events.size()) << "not found in order: " << piece;
-        pos = found + piece.size();
-    }
 }
 
 TEST_F(UpdateRunTest, LogOfASuccessfulRunInTheSystemFolder)
@@ -532,6 +588,170 @@ TEST_F(UpdateRunTest, LogOfARefusalStaysInTheTemporaryFolder)
     EXPECT_FALSE(PathExists(sys + "TOVRIN.LOG"));
 }
 
+// An archive entry that fails ends as partly done only when the library changed something before
+// it stopped; otherwise the system is as it was (a folder made for the entry goes again) and the run
+// ends as untouched, without the "not complete" box.
+TEST_F(UpdateRunTest, FailedArchiveEndsPartlyOnlyWhenSomethingChanged)
+{
+    struct Case {
+        const char* what;
+        std::vector<lhatest::Member> members;
+        bool targetRefused;   // bin\A.DAT exists and cannot be replaced
+        RunResult result;
+    } cases[] = {
+        {"first member damaged",
+         {Stored("A.DAT", "new a"), Stored("B.DAT", "new b")},
+         false,
+         RunResult::EndedUntouched},
+        // A handle for the file's attributes only, sharing everything: no check before writing can
+        // see it, but the file cannot be replaced while it is open (Wine refuses the rename).
+        {"first target refused", {Stored("A.DAT", "new a"), Stored("B.DAT", "new b")}, true, RunResult::EndedUntouched},
+        {"second member damaged", {Stored("A.DAT", "new a"), Stored("B.DAT", "new b")}, false, RunResult::EndedPartly},
+    };
+    cases[0].members[0].crc_delta = 1;
+    cases[2].members[1].crc_delta = 1;
+    AddEntry(1, 1, "PROG", "bin\\");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree(sys + "bin");
+        WriteBytes(medium + "PROG.lzh", lhatest::archive_bytes(c.members));
+        std::unique_ptr<FileHolder> holder;
+        if (c.targetRefused) {
+            MakeFolder(sys + "bin");
+            WriteBytes(sys + "bin\\A.DAT", "old a");
+            holder = std::make_unique<FileHolder>(sys + "bin\\A.DAT", FILE_READ_ATTRIBUTES,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+            ASSERT_TRUE(holder->Held());
+        }
+        const auto before = Snapshot(sys);
+        MessageBoxUser user;
+        EXPECT_EQ(c.result, view.UpdateRun());
+        holder.reset();
+        const Seen seen = user.Seen();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(0u, seen[0].find("確認: ")) << seen[0];
+        EXPECT_EQ("<none>", Key(sys + "corvik1.ini", "GENGOU"));
+        if (c.result == RunResult::EndedUntouched) {
+            EXPECT_EQ(1u, seen.size());
+            EXPECT_EQ(before, Snapshot(sys));
+            EXPECT_EQ(c.targetRefused, PathExists(sys + "bin"));   // the folder made for it is gone
+        } else {
+            EXPECT_EQ((Seen{seen[0], kIncomplete}), seen);
+            EXPECT_EQ("new a", ReadBytes(sys + "bin\\A.DAT"));
+            EXPECT_FALSE(PathExists(sys + "bin\\B.DAT"));
+        }
+    }
+}
+
+// An archive's destination written without a final backslash is still a folder: the files the
+// archive replaces there are checked before anything is written. Here another program holds one,
+// sharing everything but with a byte range locked.
+TEST_F(UpdateRunTest, ArchiveTargetsAreCheckedWhateverTheDestinationsSpelling)
+{
+    MakeFolder(sys + "bin");
+    WriteBytes(sys + "bin\\TANKA.DAT", "old");
+    WriteBytes(medium + "PROG.lzh", lhatest::archive_bytes({Stored("TANKA.DAT", "new")}));
+    AddEntry(1, 1, "PROG", "bin");
+    const auto before = Snapshot(sys);
+    FileHolder holder(sys + "bin\\TANKA.DAT", GENERIC_READ | GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 600000, true);
+    ASSERT_TRUE(holder.Held());
+    MessageBoxUser user([](const std::string&, const std::string& text) {
+        return text.find("使用中") != std::string::npos ? IDCANCEL : IDOK;
+    });
+    EXPECT_EQ(RunResult::EndedUntouched, view.UpdateRun());
+    holder.Release();
+    // The installed files check appended a second backslash (no formater.exe): the path shows it.
+    EXPECT_EQ((Seen{InUse(sys + "\\bin\\TANKA.DAT"), "確認: ｱｯﾌﾟﾃﾞｲﾄを取消しました。"}), user.Seen());
+    EXPECT_EQ(before, Snapshot(sys));
+}
+
+// A master that the user opened while the disks were swapped: before the conversions the user is
+// asked to close it; キャンセル leaves every master as it was and the update unfinished, and the
+// next run converts them.
+TEST_F(UpdateRunTest, MastersAreCheckedAgainBeforeTheConversions)
+{
+    const std::string file = SingleFileOnDisk2("M");
+    const std::string master = MakeMaster();
+    std::unique_ptr<FileHolder> holder;
+    auto script = [&](const std::string&, const std::string& text) {
+        if (text.rfind("2 枚目", 0) == 0) {
+            WriteBytes("A:\\" + file, "disk 2");
+            if (!holder)   // the user opens a master meanwhile
+                holder = std::make_unique<FileHolder>(master, GENERIC_READ, FILE_SHARE_READ);
+        }
+        return text.find("使用中") != std::string::npos ? IDCANCEL : IDOK;
+    };
+    {
+        MessageBoxUser user(script);
+        EXPECT_EQ(RunResult::EndedPartly, view.UpdateRun());
+        const Seen seen = user.Seen();
+        ASSERT_EQ(4u, seen.size());
+        EXPECT_EQ((Seen{seen[0], InUse(master), "確認: ｱｯﾌﾟﾃﾞｲﾄを取消しました。", kIncomplete}), seen);
+    }
+    ASSERT_TRUE(holder && holder->Held());
+    holder->Release();
+    EXPECT_EQ(kMasterRecord + "\r\n", ReadBytes(master));
+    EXPECT_EQ("令和", Key(sys + "corvik1.ini", "GENGOU"));
+    {
+        MessageBoxUser user(script);
+        EXPECT_EQ(RunResult::Completed, view.UpdateRun());
+        EXPECT_EQ(kSuccess, user.Seen().back());
+    }
+    DeleteFileA(("A:\\" + file).c_str());
+    EXPECT_EQ(kConvertedRecord + "\r\n", ReadBytes(master));
+}
+
+// Files the run replaces that carry read-only and hidden: a single file's target, the settings file
+// and a master are replaced all the same; the single file and the master are left normal, the
+// settings file keeps its attributes. (Wine as root would write a read-only file anyway; Windows
+// refuses the rename.)
+TEST_F(UpdateRunTest, ReadOnlyTargetsAreUpdated)
+{
+    const DWORD protect = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+    MakeFolder(sys + "doc");
+    WriteBytes(sys + "doc\\README.TXT", "old");
+    WriteBytes(medium + "README.TXT", "new");
+    AddEntry(1, 2, "README.TXT", "doc\\");
+    const std::string settings = sys + "corvik1.ini";
+    SetFileAttributesA((sys + "doc\\README.TXT").c_str(), protect);
+    SetFileAttributesA(settings.c_str(), protect);
+    const std::string master = MakeMaster();
+    SetFileAttributesA(master.c_str(), protect);
+    MessageBoxUser user;
+    EXPECT_EQ(RunResult::Completed, view.UpdateRun());
+    EXPECT_EQ(Seen{kSuccess}, user.Seen());
+    EXPECT_EQ("new", ReadBytes(sys + "doc\\README.TXT"));
+    EXPECT_EQ(0u, AttributesOf(sys + "doc\\README.TXT"));
+    EXPECT_EQ("令和", Key(settings, "GENGOU"));
+    EXPECT_EQ(protect, AttributesOf(settings));
+    EXPECT_EQ(kConvertedRecord + "\r\n", ReadBytes(master));
+    EXPECT_EQ(0u, AttributesOf(master));
+}
+
+// Another program (a virus scanner, say) holds the settings file for a moment just when the run puts
+// the stamped copy in place: the run waits for it and succeeds.
+TEST_F(UpdateRunTest, SettingsFileHeldForAMomentIsWaitedFor)
+{
+    const std::string file = SingleFileOnDisk2("W");
+    const std::string settings = sys + "corvik1.ini";
+    std::unique_ptr<FileHolder> holder;
+    MessageBoxUser user([&](const std::string&, const std::string& text) {
+        if (text.rfind("2 枚目", 0) == 0) {
+            WriteBytes("A:\\" + file, "disk 2");
+            // Held from now for 600 ms: the run installs the disk's file and stamps meanwhile.
+            holder = std::make_unique<FileHolder>(settings, GENERIC_READ, FILE_SHARE_READ, 600);
+        }
+        return IDOK;
+    });
+    EXPECT_EQ(RunResult::Completed, view.UpdateRun());
+    ASSERT_TRUE(holder && holder->Held());
+    holder->WaitUntilDone();
+    DeleteFileA(("A:\\" + file).c_str());
+    EXPECT_EQ(kSuccess, user.Seen().back());
+    EXPECT_EQ("令和", Key(settings, "GENGOU"));
+}
+
 // The installed system on a 1 MB file system of its own (tests/unit/small-disk.sh, root only).
 class UpdateRunSmallDisk : public UpdateRunTest {
 protected:
@@ -553,8 +773,26 @@ protected:
     }
     void TearDown() override
     {
-        if (!small.empty())
+        if (!small.empty()) {
             RemoveTree(small);
+            RemoveTree(Filler());
+        }
+    }
+    std::string Filler() const { return small.substr(0, small.size() - 4) + "filler"; }
+    // Fills the disk until only `room` bytes are left (whole clusters of it).
+    void FillLeaving(size_t room)
+    {
+        const std::string spacer = Filler() + ".room";
+        WriteBytes(spacer, std::string(room, 's'));
+        UniqueFile filler(CreateFileA(Filler().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(filler);
+        std::string block(65536, 'f');
+        for (DWORD size = 65536; size > 0; size /= 2) {
+            DWORD done = 0;
+            while (WriteFile(filler.get(), block.data(), size, &done, nullptr) && done == size) {}
+        }
+        filler.close();
+        DeleteFileA(spacer.c_str());
     }
     std::string small;
 };
@@ -649,6 +887,89 @@ TEST_F(UnattendedRunTest, EndsBeforeTheFirstWriteWhereAUserWouldBeAsked)
         view.TargetFolder = sys;
         WriteBytes("A:\\" + Name(2), "disk 2");
     }
+}
+
+// A few hundred small files take far more room than their bytes: each takes a whole cluster. The
+// check counts clusters and stops the update before anything is written; with room made, the next
+// run completes.
+TEST_F(UpdateRunSmallDisk, FilesTakeWholeClusters)
+{
+    std::vector<lhatest::Member> members;
+    for (int i = 0; i < 200; ++i)
+        members.push_back(Stored("F" + std::to_string(i) + ".DAT", std::string(100, 'a' + i % 26)));
+    WriteBytes(medium + "SMALLS.lzh", lhatest::archive_bytes(members));   // 20,000 bytes, 200 clusters
+    AddEntry(1, 1, "SMALLS", "data\\");
+    FillLeaving(300 << 10);
+    const auto before = Snapshot(small);
+    {
+        MessageBoxUser user;
+        EXPECT_EQ(RunResult::EndedUntouched, view.UpdateRun());
+        const Seen seen = user.Seen();
+        ASSERT_EQ(1u, seen.size());
+        EXPECT_EQ(
+            0u, seen[0].find("確認: インストール先のドライブの空き容量が足りません。\n必要な容量：804 KB\n空き容量："))
+            << seen[0];
+    }
+    EXPECT_EQ(before, Snapshot(small));
+
+    DeleteFileA(Filler().c_str());
+    MessageBoxUser user;
+    EXPECT_EQ(RunResult::Completed, view.UpdateRun());
+    EXPECT_EQ(Seen{kSuccess}, user.Seen());
+    EXPECT_EQ(std::string(100, 'a' + 199 % 26), ReadBytes(small + "data\\F199.DAT"));
+}
+
+// The disk fills while disk 2 is in the drive, with room left for disk 2's file and one cluster
+// more: the settings file's stamped copy (about 4 KB, its last section [DIR] at the end) does not
+// fit, although the profile functions report success. The copy is checked and dropped: the settings
+// file stays byte for byte as it was, no success is claimed, and the next run stamps it whole.
+TEST_F(UpdateRunSmallDisk, StampsThatTheDiskCutsNeverReplaceTheSettingsFile)
+{
+    const std::string settings = small + "corvik1.ini";
+    std::string bytes = "[SYSTEM]\r\nTITLE=建築設備積算 8.0S\r\nVERSION=1.00\r\n[OPTIONS]\r\n";
+    const std::string dir = "[DIR]\r\nMASTER=" + root.path() + "MST\\\r\n";
+    for (int i = 0; bytes.size() + dir.size() + 40 < 4090; ++i)
+        bytes += "OPTION" + std::to_string(1000 + i) + "=" + std::string(20, 'o') + "\r\n";
+    bytes += "LAST=" + std::string(4090 - bytes.size() - dir.size() - 7, 'l') + "\r\n" + dir;
+    ASSERT_EQ(4090u, bytes.size());   // one cluster; the stamps make it more
+    WriteBytes(settings, bytes);
+    // The log lies on the small disk too: its last cluster has room for this run's lines.
+    WriteBytes(small + "TOVRIN.LOG",
+               "2000-01-01 00:00:00 " + std::string(UpdateLog::kRunMarker) + "\r\n" + std::string(4096 + 100, 'x') +
+                   "\r\n");
+
+    const std::string file = SingleFileOnDisk2("F");
+    view.NewVersion = "9.1S";
+    view.SystemCategory = "2";
+    bool fill = true;
+    auto script = [&](const std::string&, const std::string& text) {
+        if (text.rfind("2 枚目", 0) == 0) {
+            WriteBytes("A:\\" + file, "disk 2");
+            if (fill)
+                FillLeaving(2 * 4096);
+        }
+        return IDOK;
+    };
+    {
+        MessageBoxUser user(script);
+        EXPECT_EQ(RunResult::EndedPartly, view.UpdateRun());
+        ExpectStampFailureTold(user.Seen(), small + "\\corvik1.ini");
+    }
+    EXPECT_EQ(bytes, ReadBytes(settings));
+    EXPECT_EQ("disk 2", ReadBytes(small + file));
+
+    fill = false;
+    DeleteFileA(Filler().c_str());
+    {
+        MessageBoxUser user(script);
+        EXPECT_EQ(RunResult::Completed, view.UpdateRun());
+        EXPECT_EQ(kSuccess, user.Seen().back());
+    }
+    DeleteFileA(("A:\\" + file).c_str());
+    EXPECT_EQ("令和", Key(settings, "GENGOU"));
+    EXPECT_EQ("1", Key(settings, "種別水道"));
+    EXPECT_EQ(root.path() + "MST\\", Key(settings, "MASTER", "DIR"));
+    EXPECT_EQ(std::string(20, 'o'), Key(settings, "OPTION1000", "OPTIONS"));
 }
 
 TEST(UpdateRunHelpers, ReplaceAllInPlace)

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "tools/check/checks.h"
-#include "tools/check/ini_file.h"
+#include "update/ini_file.h"
 #include "tools/check/sjis_text.h"
 #include "update/system_kind.h"
 
@@ -241,10 +241,16 @@ private:
                               "corvik1.ini の [DIR] MASTER「" + Shown(masterDir) +
                                   "」が \\ で終わっていないため、マスタのフォルダは " + Shown(masterDir) + "1\\ と " +
                                   Shown(masterDir) + "21\\ になります");
-        std::string base;
-        if (!PlaceSystemPath(target_, masterDir, base)) {
-            s_.report.Warning("インストール先",
-                              "マスタのフォルダ " + Shown(masterDir) + " をこの環境では確かめられません");
+        std::string base, root;
+        if (!PlaceSystemPath(target_, masterDir, base) || !IsFolder(base)) {
+            // The drive is there but not the folder: the update will find no master to convert.
+            if (PlaceSystemPath(target_, masterDir.substr(0, 3), root) && IsFolder(root))
+                s_.report.Warning("インストール先",
+                                  "corvik1.ini の [DIR] MASTER のフォルダ " + Shown(masterDir) +
+                                      " がありません。マスタは変換されません");
+            else
+                s_.report.Warning("インストール先",
+                                  "マスタのフォルダ " + Shown(masterDir) + " をこの環境では確かめられません");
             return;
         }
         for (const char* sub : {"1", "21"}) {

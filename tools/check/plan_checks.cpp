@@ -178,10 +178,16 @@ void CheckEntries(CheckState& s)
 {
     const PlanReading& r = s.reading;
     if (r.Status == PlanStatus::BadLine) {
-        s.report.Error(Report::Line(r.BadLine),
-                       Quoted(r.RawLines[r.BadLine - 1]) +
-                           "は書庫の行になっていません (ディスク,種類,名前,展開先 の 4 "
-                           "項目)。プログラムはこの計画を起動時に拒否します");
+        std::string fields[4];
+        if (r.Fault == PlanLineFault::DiskNumber && SplitEntryLine(r.RawLines[r.BadLine - 1], fields))
+            s.report.Error(Report::Line(r.BadLine),
+                           "ディスク番号" + Quoted(fields[0]) +
+                               "は 1 以上の数ではありません。プログラムはこの計画を起動時に拒否します");
+        else
+            s.report.Error(Report::Line(r.BadLine),
+                           Quoted(r.RawLines[r.BadLine - 1]) +
+                               "は書庫の行になっていません (ディスク,種類,名前,展開先 の 4 "
+                               "項目)。プログラムはこの計画を起動時に拒否します");
         return;
     }
     const auto& entries = r.Plan.Entries;
@@ -192,11 +198,7 @@ void CheckEntries(CheckState& s)
     std::set<int> disks;
     for (const PlanEntry& e : entries) {
         const std::string where = Report::Line(e.Line);
-        if (e.Disk < 1)
-            s.report.Error(where,
-                           "ディスク番号 " + std::to_string(e.Disk) + " は使えません。ディスクは 1 から数えます");
-        else
-            disks.insert(e.Disk);
+        disks.insert(e.Disk);
         if (e.Disk == 1 && latest > 1)
             s.report.Error(where,
                            "ディスク 1 の項目がディスク " + std::to_string(latest) +
