@@ -136,8 +136,9 @@ void CTovrinView::OnUnattendedRun()
     // /DIR=, or the folder the target page would propose.
     std::string folder = ProgramSwitches.Folder;
     if (folder.empty() && !FindInstalledFolder(UninstallNames, 15, folder)) {
-        LogRunEndedEarly("インストール先のフォルダが見つかりません（/DIR= の指定がなく、計画 1～15 行目の登録もありません）",
-                         "中止（フォルダがなく、何も変更していません）");
+        LogRunEndedEarly(
+            "インストール先のフォルダが見つかりません（/DIR= の指定がなく、計画 1～15 行目の登録もありません）",
+            "中止（フォルダがなく、何も変更していません）");
         ProgramExitCode = ExitCode::NothingChanged;
         CloseFrame();
         return;

@@ -285,11 +285,12 @@ private:
         for (const PlanEntry& entry : view_.Entries) {
             const std::string path = entry.IsArchive() ? ArchivePath(entry) : SourceDir + entry.Name;
             if (!Exists(path)) {
-                Tell(path + " が見つかりません（計画 " + std::to_string(entry.Line) + " 行目、ディスク " +
-                         std::to_string(entry.Disk) +
-                         "）。\n無人の更新ではディスクを入れ替えられません。すべてのディスクのファイルを一つのフォルダに"
-                         "置いてください。",
-                     "エラー");
+                Tell(
+                    path + " が見つかりません（計画 " + std::to_string(entry.Line) + " 行目、ディスク " +
+                        std::to_string(entry.Disk) +
+                        "）。\n無人の更新ではディスクを入れ替えられません。すべてのディスクのファイルを一つのフォルダに"
+                        "置いてください。",
+                    "エラー");
                 return false;
             }
         }

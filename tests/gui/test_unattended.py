@@ -8,7 +8,7 @@ import time
 import unittest
 
 import update_media as media
-from tovrin_gui import Session, snapshot
+from tovrin_gui import IDOK, MESSAGE_TEXT, Session, control, snapshot
 
 UNINSTALL = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
 
@@ -116,6 +116,19 @@ class UnattendedTest(unittest.TestCase):
                 self.assertEqual(set(), seen - {"TovrinFrame", "TovrinStatus"})
                 self.assertEqual(before, snapshot(s.system_dir))
                 self.assertIn(logged, self.read_log(log))
+
+    def test_help_lists_the_switches_and_exit_codes(self):
+        with Session(self) as s:
+            self.prepare(s)
+            s.start(["/?"])
+            box = s.wait_message_box()
+            text = control(box, MESSAGE_TEXT)["text"]
+            for piece in ("/SILENT", "/VERYSILENT", "/DIR=", "/LOG=", "終了コード", "3　一部だけ更新されています。"):
+                self.assertIn(piece, text)
+            s.screenshot("help")
+            s.click(box, IDOK)
+            self.assertEqual(0, s.wait_exit())
+            self.assertEqual([], s.windows(), "nothing but the help")
 
 
 if __name__ == "__main__":

@@ -852,8 +852,9 @@ TEST_F(UnattendedRunTest, EveryDiskFromTheDriveWithoutAQuestion)
     EXPECT_EQ("disk 1", ReadBytes(sys + Name(1)));
     EXPECT_EQ("disk 2", ReadBytes(sys + Name(2)));
     // /LOG= holds the whole run (its folders made), the system's folder none of it.
-    ExpectInOrder(LastRunOf(log), {"インストール先 " + sys, Name(2) + " → ", "成功",
-                                   "メッセージ 確認: システムは正常に更新されました。", "終了 成功"});
+    ExpectInOrder(LastRunOf(log),
+                  {"インストール先 " + sys, Name(2) + " → ", "成功",
+                   "メッセージ 確認: システムは正常に更新されました。", "終了 成功"});
     EXPECT_FALSE(PathExists(sys + "TOVRIN.LOG"));
 }
 
