@@ -274,18 +274,18 @@ struct Piece {
 };
 
 // How many pieces are parsed at once.
-unsigned parallel_pieces(uint64_t size) {
+unsigned parallel_pieces(uint64_t size, unsigned threads) {
   const uint64_t pieces = (size + kPiece - 1) / kPiece;
-  unsigned n = std::thread::hardware_concurrency();
+  unsigned n = threads ? threads : std::thread::hardware_concurrency();
   if (n == 0) n = 1;
   if (n > 8) n = 8;
   return pieces < n ? static_cast<unsigned>(pieces) : n;
 }
 
-Error compress(const EncodeFormat& f, Source& src, Sink& sink, uint16_t* crc) {
+Error compress(const EncodeFormat& f, Source& src, Sink& sink, uint16_t* crc, unsigned threads) {
   const uint64_t size = src.size();
   const size_t window = size_t{1} << f.window_bits;
-  const unsigned lanes = std::max(1u, parallel_pieces(size));
+  const unsigned lanes = std::max(1u, parallel_pieces(size, threads));
   std::vector<std::unique_ptr<Piece>> lane;
   for (unsigned i = 0; i < lanes; ++i) lane.push_back(std::make_unique<Piece>(f));
   auto blocks = std::make_unique<BlockCoder>(f, sink);
@@ -342,10 +342,10 @@ Error compress(const EncodeFormat& f, Source& src, Sink& sink, uint16_t* crc) {
 }  // namespace
 }  // namespace detail
 
-Error encode(Method method, Source& src, Sink& sink, uint16_t* crc) {
+Error encode(Method method, Source& src, Sink& sink, uint16_t* crc, unsigned threads) {
   *crc = 0;
   for (const detail::EncodeFormat& f : detail::kFormats)
-    if (f.method == method) return detail::compress(f, src, sink, crc);
+    if (f.method == method) return detail::compress(f, src, sink, crc, threads);
   return Error::UnsupportedMethod;
 }
 

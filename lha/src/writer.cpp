@@ -134,12 +134,30 @@ uint64_t windows_time(int64_t sec, uint32_t nsec) {
   return static_cast<uint64_t>(sec + kFrom1601) * 10000000u + nsec / 100;
 }
 
+// The components of a member's path: separators as the reader takes them, empty and "."
+// components dropped. Anything the reader would refuse, or store under another name (a drive
+// prefix), is refused.
+NameProblem split_path(const std::string& path, std::vector<std::string>& parts) {
+  parts.clear();
+  const std::string p = normalise_separators(path);
+  for (size_t start = 0; start <= p.size();) {
+    size_t end = p.find('/', start);
+    if (end == std::string::npos) end = p.size();
+    const std::string part = p.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (NameProblem problem = check_component(part); problem != NameProblem::None) return problem;
+    parts.push_back(part);
+  }
+  return parts.empty() ? NameProblem::Empty : NameProblem::None;
+}
+
 }  // namespace
 
 Error ArchiveWriter::add(const MemberInfo& info, Source* data) {
   name_problem_ = NameProblem::None;
   std::vector<std::string> parts;
-  if (NameProblem p = safe_components(normalise_separators(info.path), parts); p != NameProblem::None) {
+  if (NameProblem p = split_path(info.path, parts); p != NameProblem::None) {
     name_problem_ = p;
     return Error::BadHeader;
   }
@@ -184,7 +202,7 @@ Error ArchiveWriter::add(const MemberInfo& info, Source* data) {
     const char* id = method_ == Method::Lh5 ? "-lh5-" : method_ == Method::Lh6 ? "-lh6-" : "-lh7-";
     if (original > 0 && method_ != Method::Stored) {
       DataSink sink(out_, data_at, store_when_larger_ ? original - 1 : UINT64_MAX);
-      const Error e = encode(method_, *data, sink, &crc);
+      const Error e = encode(method_, *data, sink, &crc, threads_);
       if (e == Error::None) {
         method_id = id;
         compressed = sink.written();

@@ -297,6 +297,9 @@ int create(int argc, char** argv) {
     std::perror(archive.c_str());
     return 2;
   }
+  const mode_t mask = umask(0);  // mkstemp makes the file private; an archive is not
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
   FdOutput out(fd);
   lha::ArchiveWriter writer(out, method);
   writer.set_store_when_larger(!keep);

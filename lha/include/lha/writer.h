@@ -13,11 +13,12 @@
 namespace lha {
 
 // Compresses every byte of `src` with `method` (Method::Lh5, Lh6 or Lh7) into `sink` and stores
-// the CRC-16 of the input in `*crc`. The same input always gives the same bytes. Memory use
-// depends on the method's window only, never on the input's size. Error::Io when the source
-// fails or ends early, Error::Write when the sink refuses data (the output is then cut),
-// Error::UnsupportedMethod for any other method.
-Error encode(Method method, Source& src, Sink& sink, uint16_t* crc);
+// the CRC-16 of the input in `*crc`. Pieces of the input are parsed side by side on up to
+// `threads` threads (0: one per core); the same input always gives the same bytes, however
+// many. Memory use depends on the method's window and the number of threads, never on the
+// input's size. Error::Io when the source fails or ends early, Error::Write when the sink
+// refuses data (the output is then cut), Error::UnsupportedMethod for any other method.
+Error encode(Method method, Source& src, Sink& sink, uint16_t* crc, unsigned threads = 0);
 
 // Where an archive is written: bytes at given offsets. The writer writes a member's data first
 // and its header afterwards in front of it, and may write a member's data twice (stored
@@ -53,6 +54,8 @@ class ArchiveWriter {
   // By default a member that compression would not make smaller is stored (-lh0-). With
   // `false` it keeps the compressed form whatever its size (for tests of the compressor).
   void set_store_when_larger(bool store) { store_when_larger_ = store; }
+  // Threads for the compressor (0, the default: one per core).
+  void set_threads(unsigned threads) { threads_ = threads; }
 
   // Appends a file member with the contents of `data` (read from its start to its size).
   // Error::BadHeader for a name that cannot be stored or extracted (name_problem() says why,
@@ -72,6 +75,7 @@ class ArchiveWriter {
   Output& out_;
   Method method_;
   bool store_when_larger_ = true;
+  unsigned threads_ = 0;
   uint64_t end_ = 0;
   NameProblem name_problem_ = NameProblem::None;
 };
