@@ -16,6 +16,7 @@ class BitWriter {
 
   // Appends the low `n` bits of `v` (n <= 32; the bits above them must be zero).
   void put(uint32_t v, int n) {
+    bits_ += static_cast<uint64_t>(n);
     acc_ = acc_ << n | v;
     count_ += n;
     if (count_ >= 32) {
@@ -44,6 +45,8 @@ class BitWriter {
   }
 
   bool ok() const { return ok_; }
+  // Bits put so far.
+  uint64_t bits() const { return bits_; }
 
  private:
   static constexpr size_t kBuffer = 64 * 1024;
@@ -57,6 +60,7 @@ class BitWriter {
   std::vector<uint8_t> buffer_;
   size_t used_ = 0;
   uint64_t acc_ = 0;
+  uint64_t bits_ = 0;
   int count_ = 0;
   bool ok_ = true;
 };

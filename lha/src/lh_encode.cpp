@@ -48,14 +48,27 @@ struct Histogram {
 };
 
 // A block's codes: lengths and codes of the literal/length code (c), of the code that sends
-// the c lengths (t), and of the position code (p). A code with fewer than two symbols is sent
-// as its symbol alone (`single`).
+// the c lengths (t), and of the position code (p). A t or p code with fewer than two symbols
+// is sent as its symbol alone (`single`); the c code never is (see make_block_codes).
 struct BlockCodes {
   uint8_t c_len[kNC], t_len[kNT], p_len[kMaxNP];
   uint16_t c_code[kNC], t_code[kNT], p_code[kMaxNP];
   uint32_t t_freq[kNT];
   int c_used, t_used, p_used;
-  int c_single, t_single, p_single;
+  int t_single, p_single;
+  int t_count, p_count;  // lengths sent (the last ones that are zero left out)
+  unsigned form;
+};
+
+// Other ways to send a block's tables, each some bits longer, which decoders read alike. The
+// stream's last block takes one where the stream would otherwise end on a byte boundary (see
+// BlockCoder::finish).
+enum TableForm : unsigned {
+  kExtraPositionZero = 1,    // one more position code length, a zero
+  kExplicitLengthZeros = 2,  // the zero lengths after the third code length code sent one by one
+  kExtraLengthZero = 4,      // one more code length code length, a zero
+  kRealPositionCode = 8,     // a position code of one symbol (or none) sent as two of one bit
+  kForms = 16,
 };
 
 int first_used(const uint32_t* freq, int n) {
@@ -64,13 +77,17 @@ int first_used(const uint32_t* freq, int n) {
   return 0;
 }
 
+int length_count(const uint8_t* len, int n) {
+  while (n > 0 && len[n - 1] == 0) --n;
+  return n;
+}
+
 // The c lengths as code length symbols: 0 one zero length, 1 a run of 3-18 (4 more bits),
 // 2 a run of 20-531 (9 more bits), 3-18 the lengths 1-16. Calls emit(symbol, extra bits,
 // count of extra bits).
 template <class Emit>
 void code_c_lengths(const uint8_t* c_len, Emit emit) {
-  int n = kNC;
-  while (n > 0 && c_len[n - 1] == 0) --n;
+  const int n = length_count(c_len, kNC);
   for (int i = 0; i < n;) {
     const int k = c_len[i++];
     if (k != 0) {
@@ -95,29 +112,55 @@ void code_c_lengths(const uint8_t* c_len, Emit emit) {
   }
 }
 
-void make_block_codes(const Histogram& h, int np, BlockCodes& k) {
+// A code of two symbols of one bit each: `used`, and 0 (or 1 when `used` is 0).
+void two_of_one_bit(uint8_t* len, int used) { len[used] = len[used == 0 ? 1 : 0] = 1; }
+
+// The codes of a block with these statistics, to be sent in `form`; false when the form does
+// not apply to them.
+bool make_block_codes(const Histogram& h, int np, unsigned form, BlockCodes& k) {
   std::memset(&k, 0, sizeof k);
+  k.form = form;
+  // A c code of one symbol would be sent as that symbol alone, each symbol then taking no
+  // bits. Not every decoder reads such a block, so it gets a second code of one bit.
   k.c_used = make_code_lengths(h.c, kNC, kMaxCodeLength, k.c_len);
-  k.c_single = first_used(h.c, kNC);
-  if (k.c_used >= 2) {
-    code_c_lengths(k.c_len, [&](int sym, int, int) { ++k.t_freq[sym]; });
-    k.t_used = make_code_lengths(k.t_freq, kNT, kMaxCodeLength, k.t_len);
-    k.t_single = first_used(k.t_freq, kNT);
-    make_codes(k.t_len, kNT, k.t_code);
-    make_codes(k.c_len, kNC, k.c_code);
+  if (k.c_used < 2) {
+    two_of_one_bit(k.c_len, first_used(h.c, kNC));
+    k.c_used = 2;
   }
+  code_c_lengths(k.c_len, [&](int sym, int, int) { ++k.t_freq[sym]; });
+  k.t_used = make_code_lengths(k.t_freq, kNT, kMaxCodeLength, k.t_len);
+  k.t_single = first_used(k.t_freq, kNT);
+  k.t_count = length_count(k.t_len, kNT);
+  make_codes(k.t_len, kNT, k.t_code);
+  make_codes(k.c_len, kNC, k.c_code);
   k.p_used = make_code_lengths(h.p, np, kMaxCodeLength, k.p_len);
   k.p_single = first_used(h.p, np);
+  if (form & kRealPositionCode) {
+    if (k.p_used >= 2) return false;
+    two_of_one_bit(k.p_len, k.p_single);
+    k.p_used = 2;
+  }
+  k.p_count = length_count(k.p_len, np);
   make_codes(k.p_len, np, k.p_code);
+  if (form & kExtraPositionZero) {
+    if (k.p_used < 2 || k.p_count == np) return false;
+    ++k.p_count;
+  }
+  if ((form & kExplicitLengthZeros) && (k.t_used < 2 || k.t_count <= 3 || k.t_len[3] != 0)) return false;
+  if (form & kExtraLengthZero) {
+    // Below 6 the zero would go into the count of zeros after the third length, for no bit.
+    if (k.t_used < 2 || k.t_count < 6 || k.t_count == kNT) return false;
+    ++k.t_count;
+  }
+  return true;
 }
 
 // Lengths of the code length code or of the position code: their count, then 3 bits each
 // (7 and more: 7, then a one bit per length above 7 and a zero bit), and for the code length
-// code a 2-bit count of zero lengths right after the third.
+// code a 2-bit count of zero lengths right after the third (0 with `explicit_zeros`, which
+// sends them as lengths).
 template <class Put>
-void put_pt_lengths(const uint8_t* len, int nn, int nbits, int special, Put put) {
-  int n = nn;
-  while (n > 0 && len[n - 1] == 0) --n;
+void put_pt_lengths(const uint8_t* len, int n, int nbits, int special, bool explicit_zeros, Put put) {
   put(static_cast<uint32_t>(n), nbits);
   for (int i = 0; i < n;) {
     const int k = len[i++];
@@ -127,7 +170,7 @@ void put_pt_lengths(const uint8_t* len, int nn, int nbits, int special, Put put)
       put((1u << (k - 3)) - 2, k - 3);
     if (i == special) {
       int zeros = 0;
-      while (zeros < 3 && i < n && len[i] == 0) {
+      while (!explicit_zeros && zeros < 3 && i < n && len[i] == 0) {
         ++i;
         ++zeros;
       }
@@ -138,40 +181,32 @@ void put_pt_lengths(const uint8_t* len, int nn, int nbits, int special, Put put)
 
 // The block's tables, as the decoders read them after the symbol count.
 template <class Put>
-void put_tables(const BlockCodes& k, int np, int pbits, Put put) {
-  if (k.c_used < 2) {
+void put_tables(const BlockCodes& k, int pbits, Put put) {
+  if (k.t_used < 2) {
     put(0, kTBits);
-    put(0, kTBits);
-    put(0, kCBits);
-    put(static_cast<uint32_t>(k.c_single), kCBits);
+    put(static_cast<uint32_t>(k.t_single), kTBits);
   } else {
-    if (k.t_used < 2) {
-      put(0, kTBits);
-      put(static_cast<uint32_t>(k.t_single), kTBits);
-    } else {
-      put_pt_lengths(k.t_len, kNT, kTBits, 3, put);
-    }
-    int n = kNC;
-    while (n > 0 && k.c_len[n - 1] == 0) --n;
-    put(static_cast<uint32_t>(n), kCBits);
-    code_c_lengths(k.c_len, [&](int sym, int extra, int extra_bits) {
-      put(k.t_code[sym], k.t_len[sym]);
-      if (extra_bits) put(static_cast<uint32_t>(extra), extra_bits);
-    });
+    put_pt_lengths(k.t_len, k.t_count, kTBits, 3, (k.form & kExplicitLengthZeros) != 0, put);
   }
+  put(static_cast<uint32_t>(length_count(k.c_len, kNC)), kCBits);
+  code_c_lengths(k.c_len, [&](int sym, int extra, int extra_bits) {
+    put(k.t_code[sym], k.t_len[sym]);
+    if (extra_bits) put(static_cast<uint32_t>(extra), extra_bits);
+  });
   if (k.p_used < 2) {
     put(0, pbits);
     put(static_cast<uint32_t>(k.p_single), pbits);
   } else {
-    put_pt_lengths(k.p_len, np, pbits, -1, put);
+    put_pt_lengths(k.p_len, k.p_count, pbits, -1, false, put);
   }
 }
 
-// Size in bits of a block with these statistics, tables included.
-uint64_t block_bits(const Histogram& h, int np, int pbits, BlockCodes& k) {
-  make_block_codes(h, np, k);
+// Size in bits of a block with these statistics, tables included, sent in `form` (which must
+// apply).
+uint64_t block_bits(const Histogram& h, int np, int pbits, unsigned form, BlockCodes& k) {
+  make_block_codes(h, np, form, k);
   uint64_t bits = 16;
-  put_tables(k, np, pbits, [&](uint32_t, int n) { bits += static_cast<uint64_t>(n); });
+  put_tables(k, pbits, [&](uint32_t, int n) { bits += static_cast<uint64_t>(n); });
   for (int i = 0; i < kNC; ++i) bits += static_cast<uint64_t>(h.c[i]) * k.c_len[i];
   for (int i = 0; i < np; ++i) bits += static_cast<uint64_t>(h.p[i]) * (k.p_len[i] + (i > 1 ? i - 1 : 0));
   return bits;
@@ -195,9 +230,24 @@ class BlockCoder {
   }
 
   // Sends what is left. False when the sink refused data.
+  //
+  // The stream ends neither on a byte boundary nor with a byte to spare: some decoders stop
+  // a code early when its last bit is the last bit of the stream, and others read a byte
+  // past the last code as the start of another block. So the last block is sent in the first
+  // table form that leaves the stream's last byte partly used.
   bool finish() {
     end_chunk();
-    flush_block();
+    if (block_count_ > 0) {
+      for (unsigned form = 0; form < kForms; ++form) {
+        BlockCodes k;
+        if (!make_block_codes(block_hist_, f_.np, form, k)) continue;
+        if ((out_.bits() + block_bits(block_hist_, f_.np, f_.pbits, form, k)) % 8 != 0) {
+          flush_block(form);
+          break;
+        }
+      }
+      flush_block(0);  // no form left the last byte partly used (if it was sent, nothing is left)
+    }
     return out_.finish();
   }
 
@@ -209,16 +259,16 @@ class BlockCoder {
     const size_t chunk = count_ - block_count_;
     if (chunk == 0) return;
     if (block_count_ == 0) {
-      block_bits_ = block_bits(chunk_hist_, f_.np, f_.pbits, codes_);
+      block_bits_ = block_bits(chunk_hist_, f_.np, f_.pbits, 0, codes_);
       block_hist_ = chunk_hist_;
     } else {
       Histogram joined = block_hist_;
       joined.add(chunk_hist_);
-      const uint64_t joined_bits = block_bits(joined, f_.np, f_.pbits, codes_);
-      const uint64_t chunk_bits = block_bits(chunk_hist_, f_.np, f_.pbits, codes_);
+      const uint64_t joined_bits = block_bits(joined, f_.np, f_.pbits, 0, codes_);
+      const uint64_t chunk_bits = block_bits(chunk_hist_, f_.np, f_.pbits, 0, codes_);
       if (block_count_ + chunk > kMaxBlockSymbols || block_bits_ + chunk_bits < joined_bits) {
         const size_t sent = block_count_;
-        flush_block();
+        flush_block(0);
         std::memmove(symbols_.data(), symbols_.data() + sent, chunk * sizeof(Symbol));
         count_ = chunk;
         block_bits_ = chunk_bits;
@@ -232,14 +282,14 @@ class BlockCoder {
     chunk_hist_.clear();
   }
 
-  // Sends the symbols [0, block_count_) as one block.
-  void flush_block() {
+  // Sends the symbols [0, block_count_) as one block, its tables in `form`.
+  void flush_block(unsigned form) {
     if (block_count_ == 0) return;
     BlockCodes& k = codes_;
-    make_block_codes(block_hist_, f_.np, k);
+    make_block_codes(block_hist_, f_.np, form, k);
     BitWriter& w = out_;
     w.put(static_cast<uint32_t>(block_count_), 16);
-    put_tables(k, f_.np, f_.pbits, [&](uint32_t v, int n) { w.put(v, n); });
+    put_tables(k, f_.pbits, [&](uint32_t v, int n) { w.put(v, n); });
     for (size_t i = 0; i < block_count_; ++i) {
       const Symbol s = symbols_[i];
       w.put(k.c_code[s.c], k.c_len[s.c]);
