@@ -1,7 +1,7 @@
 // The compressor of -lh5-, -lh6- and -lh7-: LZ77 over the method's window, parsed for the
 // fewest bits (lz_parse.cpp), in blocks whose Huffman codes come from the block's own symbols.
 //
-// The input is parsed in pieces of 256 KiB, each with the window before it as history, and
+// The input is parsed in pieces of 512 KiB, each with the window before it as history, and
 // so the pieces can be parsed side by side on the machine's cores: the output is the same
 // whatever their number. The symbols then go to the blocks in order, on this thread.
 //
@@ -35,7 +35,7 @@ constexpr int kNT = 19;  // code length codes
 constexpr int kCBits = 9, kTBits = 5;
 constexpr size_t kMaxBlockSymbols = 65535;  // the block's 16-bit symbol count
 constexpr size_t kChunkSymbols = 4096;
-constexpr size_t kPiece = 256 * 1024;
+constexpr size_t kPiece = 512 * 1024;
 
 struct Histogram {
   uint32_t c[kNC];

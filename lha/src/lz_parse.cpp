@@ -59,13 +59,13 @@ constexpr int kHash3Bits = 12;
 // Positions parsed together: the path through them is chosen as a whole.
 constexpr size_t kSegment = 2048;
 // A match this long is taken as soon as it is found.
-constexpr int kSufficient = 64;
+constexpr int kSufficient = 32;
 constexpr int kMaxCandidates = 16;
 // The prices follow the symbols chosen: recomputed after this many, from counts that halve
 // each time (so that they follow the data as it changes).
 constexpr uint32_t kPriceSymbols = 4096;
 // Bytes of history parsed to learn the prices before a piece.
-constexpr size_t kWarmUp = 32 * 1024;
+constexpr size_t kWarmUp = 16 * 1024;
 
 // A match the parser may take: `len` bytes from `dist` bytes back.
 struct Candidate {
@@ -232,17 +232,18 @@ struct Parser::State {
 
   // ---- output ---------------------------------------------------------------------------------
 
-  std::vector<Symbol>* out = nullptr;
+  Symbol* out = nullptr;  // room for a symbol per byte of the piece
+  size_t out_count = 0;
 
   void literal(uint8_t c) {
-    out->push_back(Symbol{c, 0});
+    out[out_count++] = Symbol{c, 0};
     ++count_c[c];
     if (++since_prices == next_prices) update_prices();
   }
 
   void match(int len, uint32_t dist) {
     const uint32_t d = dist - 1;
-    out->push_back(Symbol{static_cast<uint16_t>(len + 253), static_cast<uint16_t>(d)});
+    out[out_count++] = Symbol{static_cast<uint16_t>(len + 253), static_cast<uint16_t>(d)};
     ++count_c[len + 253];
     ++count_p[position_code(d)];
     if (++since_prices == next_prices) update_prices();
@@ -250,24 +251,25 @@ struct Parser::State {
 
   // ---- the cheapest path through a segment ------------------------------------------------------
   //
-  // cost[i] is the cheapest way found to code the segment's first i bytes, and step_len and
-  // step_dist the last step of that way (a literal has length 1). Each position relaxes the
+  // opt[i] is the cheapest way found to code the segment's first i bytes: its price in the
+  // upper 32 bits, its last step below (length << 16 | distance - 1; a literal has length 1),
+  // so that keeping the cheaper of two ways is one comparison. Each position relaxes the
   // positions its literal and its matches (every length up to each match's) reach; the path is
   // then read backwards from the segment's end. A match reaching past the segment is cut there.
 
-  int32_t cost[kSegment + 1];
-  uint16_t step_len[kSegment + 1];
-  uint32_t step_dist[kSegment + 1];
+  uint64_t opt[kSegment + 1];
   uint32_t path[kSegment + 1];
+
+  static uint64_t way(int32_t price, uint32_t len, uint32_t dist) {
+    return static_cast<uint64_t>(price) << 32 | len << 16 | (dist - 1);
+  }
 
   // Parses from `start`; returns where the next segment starts.
   size_t parse_segment(size_t start) {
     const size_t n = std::min(kSegment, end - start);
-    int32_t* const cs = cost;
-    uint16_t* const sl = step_len;
-    uint32_t* const sd = step_dist;
-    cs[0] = 0;
-    std::fill(cs + 1, cs + n + 1, INT32_MAX);
+    uint64_t* const o = opt;
+    o[0] = 0;
+    std::fill(o + 1, o + n + 1, UINT64_MAX);
     Candidate cand[kMaxCandidates];
     for (size_t i = 0; i < n; ++i) {
       const size_t p = start + i;
@@ -280,25 +282,16 @@ struct Parser::State {
         for (size_t j = 1; j < static_cast<size_t>(m.len); ++j) insert(p + j);
         return p + static_cast<size_t>(m.len);
       }
-      const int32_t c0 = cs[i];
-      const int32_t lit = c0 + lit_cost[data[p]];
-      if (lit < cs[i + 1]) {
-        cs[i + 1] = lit;
-        sl[i + 1] = 1;
-      }
+      const int32_t c0 = static_cast<int32_t>(o[i] >> 32);
+      o[i + 1] = std::min(o[i + 1], way(c0 + lit_cost[data[p]], 1, 1));
       const int room = static_cast<int>(n - i);
       int l = kMinMatch;
       for (int j = 0; j < k && l <= room; ++j) {
         const int32_t base = c0 + pos_cost[position_code(cand[j].dist - 1)];
+        const uint64_t step = way(base, 0, cand[j].dist);
         const int top = std::min(cand[j].len, room);
-        for (; l <= top; ++l) {
-          const int32_t c = base + len_cost[l - kMinMatch];
-          if (c < cs[i + l]) {
-            cs[i + l] = c;
-            sl[i + l] = static_cast<uint16_t>(l);
-            sd[i + l] = cand[j].dist;
-          }
-        }
+        for (; l <= top; ++l)
+          o[i + l] = std::min(o[i + l], step + (static_cast<uint64_t>(len_cost[l - kMinMatch]) << 32 | static_cast<uint32_t>(l) << 16));
       }
     }
     emit_path(start, n);
@@ -308,21 +301,23 @@ struct Parser::State {
   // Emits the cheapest path to segment position `to`.
   void emit_path(size_t start, size_t to) {
     size_t steps = 0;
-    for (size_t i = to; i > 0; i -= step_len[i]) path[steps++] = static_cast<uint32_t>(i);
+    for (size_t i = to; i > 0; i -= opt[i] >> 16 & 0x1FF) path[steps++] = static_cast<uint32_t>(i);
     while (steps > 0) {
       const uint32_t i = path[--steps];
-      if (step_len[i] == 1)
+      const uint32_t len = opt[i] >> 16 & 0x1FF;
+      if (len == 1)
         literal(data[start + i - 1]);
       else
-        match(step_len[i], step_dist[i]);
+        match(static_cast<int>(len), (opt[i] & 0xFFFF) + 1);
     }
   }
 
   void parse(const uint8_t* bytes, size_t history, size_t begin, size_t stop, std::vector<Symbol>& symbols) {
     data = bytes;
     end = stop;
-    out = &symbols;
-    symbols.clear();
+    symbols.resize(stop - history);  // a symbol per byte at most, warm-up included
+    out = symbols.data();
+    out_count = 0;
     for (std::vector<uint32_t>* t : {&head3, &head4, &head6}) std::fill(t->begin(), t->end(), 0);
     initial_prices(bytes + begin, stop - begin);
     // The prices are first learnt on the end of the history, parsed as if it were input.
@@ -332,9 +327,10 @@ struct Parser::State {
       end = begin;
       for (size_t p = warm; p < begin;) p = parse_segment(p);
       end = stop;
-      symbols.clear();
+      out_count = 0;
     }
     for (size_t p = begin; p < stop;) p = parse_segment(p);
+    symbols.resize(out_count);
   }
 };
 

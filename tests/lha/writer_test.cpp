@@ -86,9 +86,9 @@ std::vector<Input> inputs() {
   }
   // Around a block's 65535 symbols (random bytes are about a literal each).
   for (size_t n : {65535u, 65536u, 65537u}) in.push_back({"random of " + std::to_string(n), r.bytes(n)});
-  // Around the 256 KiB pieces parsed apart, with repeats across their borders.
-  for (size_t n : {262143u, 262144u, 262145u}) in.push_back({"echoes of " + std::to_string(n), echoes(n, 40000, 11)});
-  in.push_back({"pieces of text", text(700000, 5)});
+  // Around the 512 KiB pieces parsed apart, with repeats across their borders.
+  for (size_t n : {524287u, 524288u, 524289u}) in.push_back({"echoes of " + std::to_string(n), echoes(n, 40000, 11)});
+  in.push_back({"pieces of text", text(1200000, 5)});
   return in;
 }
 
