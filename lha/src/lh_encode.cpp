@@ -371,7 +371,8 @@ Error compress(const EncodeFormat& f, Source& src, Sink& sink, uint16_t* crc, un
     c = crc16_update(c, p.bytes.data() + p.begin, n);
     read += n;
     const size_t keep = std::min(window, p.end - 1);
-    history.assign(p.bytes.begin() + static_cast<std::ptrdiff_t>(p.end - keep), p.bytes.begin() + static_cast<std::ptrdiff_t>(p.end));
+    history.assign(p.bytes.begin() + static_cast<std::ptrdiff_t>(p.end - keep),
+                   p.bytes.begin() + static_cast<std::ptrdiff_t>(p.end));
     if (lanes == 1) {
       p.parse();
       continue;

@@ -186,7 +186,6 @@ struct Parser::State {
     return n;
   }
 
-
   // ---- prices (1/16 bits) of literals, match lengths and positions -----------------------------
 
   int lit_cost[256];
@@ -291,7 +290,8 @@ struct Parser::State {
         const uint64_t step = way(base, 0, cand[j].dist);
         const int top = std::min(cand[j].len, room);
         for (; l <= top; ++l)
-          o[i + l] = std::min(o[i + l], step + (static_cast<uint64_t>(len_cost[l - kMinMatch]) << 32 | static_cast<uint32_t>(l) << 16));
+          o[i + l] = std::min(
+              o[i + l], step + (static_cast<uint64_t>(len_cost[l - kMinMatch]) << 32 | static_cast<uint32_t>(l) << 16));
       }
     }
     emit_path(start, n);

@@ -181,12 +181,13 @@ struct Planned {
 };
 
 // Adds the items of `folder` (named below `prefix`) and, depth first, of its folders.
-bool plan_folder(const std::string& folder, const std::string& prefix, NameConverter& names,
-                 std::vector<Planned>& plan) {
+// Returns 0, or the exit status: 1 for a name that cannot be stored, 2 for a file system error.
+int plan_folder(const std::string& folder, const std::string& prefix, NameConverter& names,
+                std::vector<Planned>& plan) {
   DIR* d = opendir(folder.c_str());
   if (!d) {
     std::perror(folder.c_str());
-    return false;
+    return 2;
   }
   std::vector<std::string> items;
   while (dirent* e = readdir(d)) {
@@ -202,26 +203,27 @@ bool plan_folder(const std::string& folder, const std::string& prefix, NameConve
     std::string sjis;
     if (!names.convert(item, sjis)) {
       std::fprintf(stderr, "lhax: %s: the name has characters that Shift-JIS cannot write\n", path.c_str());
-      return false;
+      return 1;
     }
     p.name = prefix + sjis;
     if (lstat(path.c_str(), &p.st) != 0) {
       std::perror(path.c_str());
-      return false;
+      return 2;
     }
     if (S_ISLNK(p.st.st_mode) && (stat(path.c_str(), &p.st) != 0 || S_ISDIR(p.st.st_mode))) {
       std::fprintf(stderr, "lhax: %s: a link to a folder (or a broken link) is not archived\n", path.c_str());
-      return false;
+      return 2;
     }
     p.folder = S_ISDIR(p.st.st_mode);
     if (!p.folder && !S_ISREG(p.st.st_mode)) {
       std::fprintf(stderr, "lhax: %s: neither a file nor a folder\n", path.c_str());
-      return false;
+      return 2;
     }
     plan.push_back(p);
-    if (p.folder && !plan_folder(path, p.name + "/", names, plan)) return false;
+    if (p.folder)
+      if (int status = plan_folder(path, p.name + "/", names, plan); status != 0) return status;
   }
-  return true;
+  return 0;
 }
 
 // Names as Windows compares them (ASCII letters without case, double-byte characters whole),
@@ -267,7 +269,7 @@ int create(int argc, char** argv) {
       return 2;
     }
     if (S_ISDIR(p.st.st_mode)) {
-      if (!plan_folder(path, "", names, plan)) return 2;
+      if (int status = plan_folder(path, "", names, plan); status != 0) return status;
       continue;
     }
     if (!S_ISREG(p.st.st_mode)) {
@@ -333,7 +335,9 @@ int create(int argc, char** argv) {
     }
     if (err != lha::Error::None) {
       std::fprintf(stderr, "lhax: %s: %s\n", p.file.c_str(),
-                   err == lha::Error::Io ? "read error" : err == lha::Error::Write ? "cannot write the archive" : lha::error_text(err));
+                   err == lha::Error::Io      ? "read error"
+                   : err == lha::Error::Write ? "cannot write the archive"
+                                              : lha::error_text(err));
       status = 2;
       break;
     }
@@ -350,7 +354,7 @@ int create(int argc, char** argv) {
     status = 2;
   }
   if (status != 0) unlink(temp.c_str());
-    return status;
+  return status;
 }
 
 }  // namespace

@@ -100,8 +100,26 @@ for method in 5 6 7; do
     done
   done
 done
-# The same input gives the same archive (time stamps and all).
-"$LHAX" a -7 "$work/again.lzh" "$work/src" && cmp -s "$work/again.lzh" "$work/lh7.lzh" && pass=$((pass+1)) ||
+# The same input gives the same archive (time stamps and all), whatever the locale.
+LC_ALL=C "$LHAX" a -7 "$work/again.lzh" "$work/src" && cmp -s "$work/again.lzh" "$work/lh7.lzh" && pass=$((pass+1)) ||
   { echo "FAIL the same input made another archive"; fail=$((fail+1)); }
+# What cannot be archived stops lhax with a message (status 1) and leaves no archive: a name
+# Shift-JIS cannot write, a name the archive library refuses, two members of one name.
+mkdir -p "$work/bad1" "$work/bad2/a" "$work/bad3" "$work/bad4"
+echo x >"$work/bad1/한국.txt"
+echo x >"$work/bad2/a/dot."
+echo x >"$work/bad3/Same.txt"
+echo x >"$work/bad4/same.TXT"
+for args in "bad1" "bad2" "bad3 bad4"; do
+  paths=()
+  for a in $args; do paths+=("$work/$a"); done
+  "$LHAX" a "$work/bad.lzh" "${paths[@]}" 2>"$work/err"
+  status=$?
+  if [ $status -eq 1 ] && [ -s "$work/err" ] && [ ! -e "$work/bad.lzh" ] && [ -z "$(find "$work" -maxdepth 1 -name 'bad.lzh*')" ]; then
+    pass=$((pass+1))
+  else
+    echo "FAIL lhax a $args: status $status, $(cat "$work/err")"; fail=$((fail+1))
+  fi
+done
 echo "writer roundtrip: $pass passed, $fail failed"
 [ $fail -eq 0 ]

@@ -82,7 +82,8 @@ std::vector<Input> inputs() {
   for (size_t w : {size_t{8192}, size_t{32768}, size_t{65536}}) {
     in.push_back({"echo at " + std::to_string(w), echoes(3 * w, w, static_cast<uint32_t>(w))});
     in.push_back({"echo past " + std::to_string(w), echoes(3 * w, w + 1, static_cast<uint32_t>(w + 1))});
-    for (size_t n : {w - 1, w, w + 1}) in.push_back({"text of " + std::to_string(n), text(n, static_cast<uint32_t>(n))});
+    for (size_t n : {w - 1, w, w + 1})
+      in.push_back({"text of " + std::to_string(n), text(n, static_cast<uint32_t>(n))});
   }
   // Around a block's 65535 symbols (random bytes are about a literal each).
   for (size_t n : {65535u, 65536u, 65537u}) in.push_back({"random of " + std::to_string(n), r.bytes(n)});
@@ -234,15 +235,15 @@ TEST(Writer, MembersComeBackWithNamesFoldersTimesAndAttributes) {
   // Shift-JIS: 表 and ソ end in 0x5C, the byte of '\'.
   const std::string hyo = "\x95\x5C", so = "\x83\x5C";
   struct Member {
-    std::string path;  // as given to the writer
+    std::string path;         // as given to the writer
     const std::string* data;  // null: a folder
     std::string expect_path, expect_stored, method;
   };
   const std::string empty;
   const Member members[] = {
       {"readme.txt", &t, "readme.txt", "readme.txt", "-lh7-"},
-      {"bin/" + so + "/" + hyo + ".dat", &t, "bin/" + so + "/" + hyo + ".dat",
-       "bin\xFF" + so + "\xFF" + hyo + ".dat", "-lh7-"},
+      {"bin/" + so + "/" + hyo + ".dat", &t, "bin/" + so + "/" + hyo + ".dat", "bin\xFF" + so + "\xFF" + hyo + ".dat",
+       "-lh7-"},
       {"bin\\" + hyo, nullptr, "bin/" + hyo, "bin\xFF" + hyo + "\xFF", "-lhd-"},
       {"noise.bin", &noise, "noise.bin", "noise.bin", "-lh0-"},  // not smaller compressed: stored
       {"empty", &empty, "empty", "empty", "-lh0-"},
