@@ -59,7 +59,9 @@ class ArchiveWriter {
 
   // Appends a file member with the contents of `data` (read from its start to its size).
   // Error::BadHeader for a name that cannot be stored or extracted (name_problem() says why,
-  // or NameProblem::None for a name too long for the header); the archive is then unchanged.
+  // or NameProblem::None for a name too long for the header), Error::Io when the source
+  // fails, Error::Write when the output does. After an error the archive is what it was
+  // before (size() stays; bytes past it may have been written and are not part of it).
   Error add_file(const MemberInfo& info, Source& data);
   // Appends a folder member (method -lhd-).
   Error add_folder(const MemberInfo& info);
