@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/tovrin_view.h"
-#include "framework/mbstring.h"
+#include "framework/sjis_text.h"
 
 std::string SourceDir;
 

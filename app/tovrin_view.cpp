@@ -1,5 +1,5 @@
-// The window parts of the view: creation, the background picture and the wizard's commands.
-// The plan reader is in plan.cpp, the update run in update/.
+// The window parts of the view: creation, the background picture and the wizard's commands, and
+// the target checks it offers. The plan reading is in plan.cpp, the update run in update/.
 #include "app/tovrin_view.h"
 
 #include "app/confirm_dlg.h"
@@ -9,9 +9,11 @@
 #include "app/plan.h"
 #include "app/switches.h"
 #include "target/installed_folder.h"
-#include "update/update_log.h"
-#include "target/target_folder_dlg.h"
 #include "res/resource.h"
+#include "target/target_folder_dlg.h"
+#include "update/rules.h"
+#include "update/system_files.h"
+#include "update/update_log.h"
 
 ExitCode ProgramExitCode = ExitCode::NothingChanged;
 
@@ -227,4 +229,26 @@ void CTovrinView::OnWizardConfirm()
         // 戻る, Esc, or a page that could not be made: back to the target folder page.
         PostMessage(WM_COMMAND, ID_WIZARD_TARGET);
     }
+}
+
+// ---- the target checks: the rulebook's, on the disk through Win32 ----
+
+bool CTovrinView::ProbeSettingsFile(std::string& folder, const std::string& settingsName)
+{
+    return ::ProbeSettingsFile(folder, settingsName, WindowsFiles());
+}
+
+bool CTovrinView::CheckTargetFolder(std::string& folder, const std::string& settingsName)
+{
+    return ::CheckTargetFolder(folder, settingsName, WindowsFiles());
+}
+
+int CTovrinView::IdentifySystemKind(const std::string& folder, const std::string& settingsName)
+{
+    return ::IdentifySystemKind(folder, settingsName, TitleKeywords, WindowsFiles()).Kind;
+}
+
+bool CTovrinView::CheckInstalledFiles(std::string& folder, const std::string& settingsName)
+{
+    return CheckMarkerFiles(folder, settingsName, WindowsFiles()) == MarkerFault::None;
 }

@@ -54,6 +54,21 @@ bool ConvertMasterFile(const std::string& master, const std::string& work, LineR
     return ok;
 }
 
+// The masters of one folder, in the order of the directory search: the files the search pattern
+// finds, of which the master rule keeps those whose own name is a master's (the search also
+// matches short names). False when the folder cannot be searched.
+bool ListMasters(const std::string& folder, std::vector<std::string>& names)
+{
+    std::vector<std::string> found;
+    if (!FindMasterFiles(folder + kMasterFilePattern, found))
+        return false;
+    names.clear();
+    for (const std::string& name : found)
+        if (IsMasterFileName(name))
+            names.push_back(name);
+    return true;
+}
+
 // Converts the listed masters of one folder in order, calling oneDone after each. True when all were
 // converted; the loop ends at the first that was not: the rest of the folder is left as it is, and
 // *failure lists it.
@@ -81,12 +96,13 @@ bool ConvertListedMasters(const std::string& folder, const std::vector<std::stri
 bool ConvertMaterial(const std::string& settingsPath, LineRule rule, const MasterProgress& progress,
                      MasterFailure* failure)
 {
-    const std::string masterDir = ReadProfileText(settingsPath, "DIR", "MASTER", "");
-    const std::string first = masterDir + "1\\", second = masterDir + "21\\";
+    const std::vector<std::string> folders =
+        MasterFolders(ReadProfileText(settingsPath, kMasterSection, kMasterKey, ""));
+    const std::string &first = folders[0], &second = folders[1];
     std::vector<std::string> firstNames, secondNames;
-    if (!FindMasterFiles(first + kMasterFilePattern, firstNames))
+    if (!ListMasters(first, firstNames))
         return Failed(failure, MasterStep::Search, first);
-    const bool secondListed = FindMasterFiles(second + kMasterFilePattern, secondNames);
+    const bool secondListed = ListMasters(second, secondNames);
     const DWORD secondError = GetLastError();
 
     const int total = static_cast<int>(firstNames.size() + secondNames.size());
@@ -128,7 +144,7 @@ bool ConvertMasterFolder(const std::string& folder, LineRule rule)
 {
     // The list is complete before the first master is touched.
     std::vector<std::string> names;
-    if (!FindMasterFiles(folder + kMasterFilePattern, names))
+    if (!ListMasters(folder, names))
         return false;
     return ConvertListedMasters(folder, names, rule, nullptr, nullptr);
 }

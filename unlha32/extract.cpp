@@ -11,6 +11,7 @@
 #include "framework/format.h"
 #include "framework/handle.h"
 #include "framework/replace_file.h"
+#include "framework/sjis_text.h"
 #include "lha/archive.h"
 #include "lha/names.h"
 #include "messages.h"
@@ -77,39 +78,22 @@ void remove_stale_work_files(const std::string& folder) {
 
 // ---- paths (code page 932: a 0x5C byte may be the second half of a character) ----------------
 
-// Where the last character of `p` starts (p not empty).
-size_t last_char(const std::string& p) {
-  size_t last = 0;
-  for (size_t i = 0; i < p.size(); i += lha::sjis_char_length(p, i)) last = i;
-  return last;
-}
-
-bool ends_with_separator(const std::string& p) {
-  if (p.empty()) return false;
-  const char c = p[last_char(p)];
-  return c == '\\' || c == '/';
-}
-
-// A lead byte without its second half at the end: a '\\' joined after it would become that
-// second half (0x5C is a valid trail byte), and the two names would run into one.
-bool ends_in_lone_lead(const std::string& p) { return !p.empty() && lha::is_lone_lead(p, last_char(p)); }
-
 // Doubled separators become one (a leading "\\" of a network path stays), '/' becomes '\', and
 // trailing separators go, unless the path is a root ("C:\", "\").
 std::string clean_folder(const std::string& p) {
   std::string out;
   for (size_t i = 0; i < p.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(p[i]);
-    if (lha::sjis_char_length(p, i) == 2) {
+    if (CharLength(p, i) == 2) {
       out += p[i];
       out += p[++i];
       continue;
     }
     if (c == '/') c = '\\';
-    if (c == '\\' && i > 1 && ends_with_separator(out)) continue;
+    if (c == '\\' && i > 1 && EndsWithSeparator(out)) continue;
     out += static_cast<char>(c);
   }
-  while (ends_with_separator(out) && out.size() > 1 && !(out.size() == 3 && out[1] == ':')) out.pop_back();
+  while (EndsWithSeparator(out) && out.size() > 1 && !(out.size() == 3 && out[1] == ':')) out.pop_back();
   return out;
 }
 
@@ -135,7 +119,7 @@ bool has_extension(const std::string& p) {
   bool dot = false;
   for (size_t i = 0; i < p.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(p[i]);
-    if (lha::sjis_char_length(p, i) == 2) {
+    if (CharLength(p, i) == 2) {
       ++i;
       continue;
     }
@@ -151,7 +135,7 @@ bool make_folders(const std::string& folder, std::string& failed) {
   // Walk the separators left to right, creating each level.
   for (size_t i = 0; i <= folder.size(); ++i) {
     if (i < folder.size()) {
-      if (lha::sjis_char_length(folder, i) == 2) {
+      if (CharLength(folder, i) == 2) {
         ++i;
         continue;
       }
@@ -235,10 +219,10 @@ class Run {
     std::string dest = clean_folder(cmd_.destination.empty() ? std::string(".") : cmd_.destination);
     if (!full_path(dest, dest_)) return fail(kFileError, message_path_too_long(cmd_.destination));
     dest_ = clean_folder(dest_);
-    if (ends_in_lone_lead(dest_)) return fail(kFileError, message_destination(dest_));
+    if (EndsInLoneLead(dest_)) return fail(kFileError, message_destination(dest_));
     std::string failed;
     if (!make_folders(dest_, failed)) return fail(kFileError, message_destination(dest_));
-    if (ends_with_separator(dest_)) dest_.pop_back();  // a root: names are appended after '\'
+    if (EndsWithSeparator(dest_)) dest_.pop_back();  // a root: names are appended after '\'
 
     HandleSource src(file.get(), static_cast<uint64_t>(size.QuadPart));
     lha::Archive archive(src);
@@ -309,11 +293,11 @@ class Run {
   bool target_of(const std::vector<std::string>& parts, size_t count, std::string& path) const {
     path = dest_;
     for (size_t i = 0; i < count; ++i) {
-      if (ends_in_lone_lead(path)) return false;
+      if (EndsInLoneLead(path)) return false;
       path += '\\';
       path += parts[i];
     }
-    return !ends_in_lone_lead(path);
+    return !EndsInLoneLead(path);
   }
 
   int extract_one(lha::Archive& archive, const Planned& p, ProgressWindow* progress) {

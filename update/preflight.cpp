@@ -4,23 +4,15 @@
 
 #include "framework/format.h"
 #include "framework/handle.h"
-#include "framework/mbstring.h"
+#include "framework/sjis_text.h"
 #include "lha/archive.h"
 #include "lha/names.h"
 #include "unlha32/unlha32_api.h"
-#include "update/update_run.h"
 
 namespace {
 
 // The cluster of a drive whose cluster size cannot be told: NTFS's on every drive of today's size.
 constexpr uint64_t kCommonClusterBytes = 4096;
-
-// A folder path ending in a separator (one is added when it has none). 表 ends in the byte 0x5C too:
-// only a separator of its own counts.
-std::string AsFolder(const std::string& path)
-{
-    return path.empty() || LastPathSeparator(path) == path.size() - 1 ? path : path + "\\";
-}
 
 // An archive file read through a Windows file handle.
 class FileSource : public lha::Source {

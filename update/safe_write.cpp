@@ -6,11 +6,9 @@
 #include "framework/format.h"
 #include "framework/handle.h"
 #include "framework/replace_file.h"
+#include "framework/sjis_text.h"
 #include "update/ini_file.h"
-#include "update/update_run.h"
 #include "unlha32/unlha32_api.h"
-
-std::string FolderOf(const std::string& path) { return path.substr(0, path.size() - FileNameOf(path).size()); }
 
 std::string NewWorkFile(const std::string& folder)
 {
@@ -53,20 +51,17 @@ bool FlushToDisk(const std::string& path)
 
 // The stamps written into the work copy of a settings file, and the copy read back and compared
 // with the original's bytes.
-bool StampWorkCopy(const std::string& work, const std::string& original, const std::vector<ProfileStamp>& stamps)
+bool StampWorkCopy(const std::string& work, const std::string& original, const std::vector<IniEntry>& stamps)
 {
-    std::vector<IniEntry> expected;
-    for (const ProfileStamp& stamp : stamps) {
-        if (!WritePrivateProfileStringA(stamp.section, stamp.key, stamp.value.c_str(), work.c_str()))
+    for (const IniEntry& stamp : stamps)
+        if (!WritePrivateProfileStringA(stamp.Section.c_str(), stamp.Key.c_str(), stamp.Value.c_str(), work.c_str()))
             return false;
-        expected.push_back({stamp.section, stamp.key, stamp.value});
-    }
     // Out of the profile cache and onto the disk before the copy is read back: what is compared is
     // what the file holds.
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, work.c_str());
     std::string written;
     return FlushToDisk(work) && ReadWholeFile(work, written) &&
-        HoldsStamps(IniFile(original), IniFile(written), expected);
+        HoldsStamps(IniFile(original), IniFile(written), stamps);
 }
 
 }   // namespace
@@ -119,7 +114,7 @@ bool WriteWorkFile(const std::string& work, const std::string& bytes)
     return file.close() && written;
 }
 
-bool StampProfileFile(const std::string& path, const std::vector<ProfileStamp>& stamps)
+bool StampProfileFile(const std::string& path, const std::vector<IniEntry>& stamps)
 {
     std::string original;
     if (!ReadWholeFile(path, original))

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-// The folder part of a path, separator included ("" for a bare name).
-std::string FolderOf(const std::string& path);
+#include "update/ini_file.h"
 
 // Reserves a new, empty work file in the folder (ending in a separator, or "" for the current
 // folder) and returns its path; empty when none can be made.
@@ -32,18 +31,11 @@ bool WriteWhole(HANDLE file, const char* data, size_t size);
 // Replaces the content of an existing work file by bytes; every write and the close are checked.
 bool WriteWorkFile(const std::string& work, const std::string& bytes);
 
-// One key written into a settings file.
-struct ProfileStamp {
-    const char* section;
-    const char* key;
-    std::string value;
-};
-
 // Writes the keys into a copy of the settings file through the profile functions, reads the copy
 // back and puts it in place only when it holds the original with exactly these keys changed (the
 // profile functions report success for a rewrite that the disk cut short). All of them or none;
 // the settings file keeps its attributes.
-bool StampProfileFile(const std::string& path, const std::vector<ProfileStamp>& stamps);
+bool StampProfileFile(const std::string& path, const std::vector<IniEntry>& stamps);
 
 // Copies a single file over its target through a work file; the copy keeps the source's time
 // stamps and gets normal attributes. The result tells which part failed.

@@ -16,51 +16,23 @@
 #include "framework/cfile.h"
 #include "framework/format.h"
 #include "framework/handle.h"
-#include "framework/mbstring.h"
+#include "framework/sjis_text.h"
 #include "framework/profile.h"
 #include "app/status_window.h"
 #include "master/master.h"
 #include "res/resource.h"
 #include "update/update_log.h"
 #include "update/preflight.h"
+#include "update/rules.h"
 #include "update/safe_write.h"
+#include "update/system_files.h"
 #include "update/write_access.h"
 #include "unlha32/unlha32_api.h"
-
-std::string& ReplaceAllInPlace(std::string& text, const std::string& search, const std::string& replacement)
-{
-    if (search.empty())
-        return text;
-    size_t pos = 0;
-    while ((pos = FindText(text, search, pos)) != std::string::npos) {
-        text.replace(pos, search.size(), replacement);
-        pos += replacement.size();
-    }
-    return text;
-}
 
 void EnsureFolder(const std::string& path)
 {
     if (_access(path.c_str(), 0) != 0)
         _mkdir(path.c_str());
-}
-
-std::string DriveRootOf(const std::string& folder)
-{
-    if (folder.size() >= 2 && folder[1] == ':' && !IsLeadByte(static_cast<unsigned char>(folder[0])))
-        return folder.substr(0, 2) + "\\";
-    if (folder.size() > 2 && (folder[0] == '\\' || folder[0] == '/') && folder[1] == folder[0]) {
-        // \\server\share\ : the root is the first two components after the leading pair.
-        int seps = 0;
-        for (size_t i = 2; i < folder.size(); i += CharLength(folder, i)) {
-            if (folder[i] == '\\' || folder[i] == '/') {
-                if (++seps == 2)
-                    return folder.substr(0, i + 1);
-            }
-        }
-        return folder + "\\";
-    }
-    return std::string();
 }
 
 bool IsFloppyDrive(const std::string& folder)
@@ -70,23 +42,6 @@ bool IsFloppyDrive(const std::string& folder)
     const char letter = root.size() == 3 ? root[0] : '\0';
     const bool floppyLetter = letter == 'A' || letter == 'a' || letter == 'B' || letter == 'b';
     return floppyLetter && GetDriveTypeA(root.c_str()) == DRIVE_REMOVABLE;
-}
-
-std::string FileNameOf(const std::string& path)
-{
-    size_t sep = LastPathSeparator(path);
-    std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
-    if (sep == std::string::npos && name.size() >= 2 && name[1] == ':' &&
-        !IsLeadByte(static_cast<unsigned char>(name[0])))
-        name.erase(0, 2);
-    return name;
-}
-
-std::string FileTitleOf(const std::string& path)
-{
-    std::string name = FileNameOf(path);
-    size_t dot = name.rfind('.');   // '.' is never the trail byte of a double-byte character
-    return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
 namespace {
@@ -167,18 +122,6 @@ std::string WindowsFolder()
     return n < buf.size() ? std::string(buf.data(), n) : std::string();
 }
 
-bool Exists(const std::string& path) { return _access(path.c_str(), 0) == 0; }
-
-bool IsStartArchive(const PlanEntry& entry) { return entry.IsArchive() && FileTitleOf(entry.Name) == "START"; }
-
-// The START archive of a kind: its number appended to the name ("START3", "START99").
-std::string StartArchiveName(const std::string& name, int kind)
-{
-    if ((kind >= kMakerOneKind && kind <= kLastTitleKind) || kind == kOtherMakerKind)
-        return name + std::to_string(kind);
-    return name;
-}
-
 const char* const kCancelled = "ｱｯﾌﾟﾃﾞｲﾄを取消しました。";
 // What the stamps may add to the settings file, for the room its work copy takes.
 constexpr uint64_t kStampRoom = 1024;
@@ -228,7 +171,7 @@ private:
         if (!LoadArchiveLibrary() || !EveryFileAtHand() || !CheckBeforeWriting(currentDisk_))
             return RunResult::EndedUntouched;
         for (size_t i = 0; i < view_.Entries.size(); ++i) {
-            PlanEntry& entry = view_.Entries[i];
+            const PlanEntry& entry = view_.Entries[i];
             if (!BringDiskIn(entry))
                 return Ended();
             ShowStep(entry, i);
@@ -283,8 +226,8 @@ private:
         if (!ProgramSwitches.Unattended())
             return true;
         for (const PlanEntry& entry : view_.Entries) {
-            const std::string path = entry.IsArchive() ? ArchivePath(entry) : SourceDir + entry.Name;
-            if (!Exists(path)) {
+            const std::string path = SourceDir + MediumFileOf(entry, view_.SystemKind);
+            if (!files_.Exists(path)) {
                 Tell(
                     path + " が見つかりません（計画 " + std::to_string(entry.Line) + " 行目、ディスク " +
                         std::to_string(entry.Disk) +
@@ -320,15 +263,13 @@ private:
     // pick) corvik1.ini, then dremola1.ini. The folder text may be completed on the way.
     bool ChooseSettingsFile()
     {
-        if (view_.SettingsFileName != "NULL" && !view_.SettingsNamePicked)
-            return view_.CheckTargetFolder(systemFolder_, view_.SettingsFileName);
-        view_.SettingsNamePicked = true;
-        view_.SettingsFileName = "corvik1.ini";
-        if (view_.CheckTargetFolder(systemFolder_, view_.SettingsFileName))
-            return true;
-        systemFolder_ = view_.TargetFolder;
-        view_.SettingsFileName = "dremola1.ini";
-        return view_.CheckTargetFolder(systemFolder_, view_.SettingsFileName);
+        const bool search = view_.SettingsFileName == kSearchSettingsName || view_.SettingsNamePicked;
+        const SettingsChoice choice =
+            ::ChooseSettingsFile(search ? kSearchSettingsName : view_.SettingsFileName, view_.TargetFolder, files_);
+        view_.SettingsNamePicked = search;
+        view_.SettingsFileName = choice.Name;
+        systemFolder_ = choice.Folder;
+        return choice.Found;
     }
 
     // Identification reads the settings file: one that another program holds would read as empty
@@ -339,9 +280,9 @@ private:
     // is one the plan knows.
     bool IdentifyTarget()
     {
-        if (!view_.CheckInstalledFiles(systemFolder_, view_.SettingsFileName))
+        if (CheckMarkerFiles(systemFolder_, view_.SettingsFileName, files_) != MarkerFault::None)
             return false;
-        view_.SystemKind = view_.IdentifySystemKind(systemFolder_, view_.SettingsFileName);
+        view_.SystemKind = IdentifySystemKind(systemFolder_, view_.SettingsFileName, view_.TitleKeywords, files_).Kind;
         return view_.SystemKind != kNoSystemKind;
     }
 
@@ -359,7 +300,7 @@ private:
         library_.SetQuietMode(ProgramSwitches.Mode == RunMode::VerySilent ? 1 : 0);
         library_.SetWaitCursor(1);
         // Without a user every file is read from the medium's folder (EveryFileAtHand made sure).
-        removable_ = !ProgramSwitches.Unattended() && IsFloppyDrive(SourceDir);
+        removable_ = ReadsDiskByDisk(ProgramSwitches.Unattended(), [] { return IsFloppyDrive(SourceDir); });
         return true;
     }
 
@@ -395,12 +336,6 @@ private:
     // floppies the entries of the disk that was asked for last.
     bool OnDiskInDrive(const PlanEntry& entry, int disk) const { return !removable_ || entry.Disk == disk; }
 
-    std::string ArchivePath(const PlanEntry& entry) const
-    {
-        const std::string name = IsStartArchive(entry) ? StartArchiveName(entry.Name, view_.SystemKind) : entry.Name;
-        return SourceDir + name + ".lzh";
-    }
-
     // Before the first write of the run (disk 1) and of each later disk: what this disk's entries
     // will replace must not be held by another program, and the target drive must have room. On the
     // first check also the settings file, every single file's target and the material masters.
@@ -419,19 +354,19 @@ private:
             ForecastSettingsCopy(forecast);
             for (const PlanEntry& entry : view_.Entries)
                 if (!entry.IsArchive())
-                    forecast.Targets.push_back(systemFolder_ + entry.Destination + FileNameOf(entry.Name));
-            if (atoi(view_.MasterAdjustFlag.c_str()) == 1)
+                    forecast.Targets.push_back(SingleFileTargetOf(entry, systemFolder_));
+            if (ConvertsMasters(view_))
                 ForecastMasters(forecast);
         }
         for (const PlanEntry& entry : view_.Entries) {
             if (!OnDiskInDrive(entry, disk))
                 continue;
-            const std::string destination = systemFolder_ + entry.Destination;
+            const std::string source = SourceDir + MediumFileOf(entry, view_.SystemKind);
             if (entry.IsArchive())
-                ForecastArchive(ArchivePath(entry), destination, forecast,
+                ForecastArchive(source, DestinationOf(entry, systemFolder_), forecast,
                                 [this](const std::string& archive) { ShowChecking(archive); });
             else
-                ForecastFile(SourceDir + entry.Name, destination + FileNameOf(entry.Name), forecast);
+                ForecastFile(source, SingleFileTargetOf(entry, systemFolder_), forecast);
         }
         return forecast;
     }
@@ -475,19 +410,7 @@ private:
     }
 
     // Every master the conversions will rewrite ("1\", then "21\" of corvik1.ini's folder setting).
-    std::vector<std::string> MasterFiles() const
-    {
-        const std::string masterDir = ReadProfileText(systemFolder_ + "corvik1.ini", "DIR", "MASTER", "");
-        std::vector<std::string> masters;
-        for (const char* sub : {"1\\", "21\\"}) {
-            std::vector<std::string> names;
-            const std::string folder = masterDir + sub;
-            FindMasterFiles(folder + kMasterFilePattern, names);
-            for (const std::string& name : names)
-                masters.push_back(folder + name);
-        }
-        return masters;
-    }
+    std::vector<std::string> MasterFiles() const { return MasterFilesOf(MasterDirOf(systemFolder_, files_), files_); }
 
     // The material masters: each is held open by the estimating system while it runs, and they are
     // rewritten one at a time through temp.mst, so the largest needs room once more.
@@ -509,12 +432,12 @@ private:
     // cancels or gives up.
     bool BringDiskIn(const PlanEntry& entry)
     {
-        if (entry.Disk == 1 || entry.Disk == currentDisk_ || !removable_)
+        if (!AsksForDisk(entry, currentDisk_, removable_))
             return true;
         char prompt[128];
         FormatText(prompt, sizeof prompt, "%d 枚目のｱｯﾌﾟﾃﾞｲﾄFDをｾｯﾄしてください。", entry.Disk);
         // The archive for an archive entry, the file itself for a single file.
-        const std::string probe = SourceDir + entry.Name + (entry.IsArchive() ? ".lzh" : "");
+        const std::string probe = SourceDir + PlanFileOf(entry);
         // After an answer that did not bring the file, the prompt says which file it looks for.
         const std::string again = std::string(prompt) + "\n（" + UpperAscii(FileNameOf(probe)) + " が見つかりません）";
         for (bool first = true;; first = false) {
@@ -522,17 +445,17 @@ private:
                 Tell(kCancelled, "確認");
                 return false;
             }
-            if (Exists(probe))
+            if (files_.Exists(probe))
                 break;
         }
         currentDisk_ = entry.Disk;
         return CheckBeforeWriting(currentDisk_);
     }
 
-    bool InstallEntry(PlanEntry& entry)
+    bool InstallEntry(const PlanEntry& entry)
     {
-        const std::string destination = systemFolder_ + entry.Destination;
-        const bool folderExisted = Exists(destination);
+        const std::string destination = DestinationOf(entry, systemFolder_);
+        const bool folderExisted = files_.Exists(destination);
         EnsureFolder(destination);
         const bool ok = entry.IsArchive() ? ExtractArchive(entry, destination) : CopySingleFile(entry, destination);
         // A folder made for an entry that then put nothing into it goes again (only an empty one
@@ -540,21 +463,20 @@ private:
         if (!ok && !folderExisted)
             RemoveDirectoryA(destination.c_str());
         log_.Event("ディスク " + std::to_string(entry.Disk) + "  種別 " + std::to_string(entry.Kind) + "  " +
-                   entry.Name + " → " + destination + "  " + (ok ? "成功" : "失敗"));
+                   ArchiveNameOf(entry, view_.SystemKind) + " → " + destination + "  " + (ok ? "成功" : "失敗"));
         return ok;
     }
 
     // Keys written into the settings file, all or none; a failure is told, naming the file.
-    bool Stamp(const std::vector<ProfileStamp>& stamps)
+    bool Stamp(const std::vector<KeyStamp>& stamps)
     {
         std::vector<std::string> olds;
-        for (const ProfileStamp& stamp : stamps)
-            olds.push_back(ReadProfileText(settingsPath_, stamp.section, stamp.key, "（なし）"));
+        for (const KeyStamp& stamp : stamps)
+            olds.push_back(files_.ReadKey(settingsPath_, stamp.Section, stamp.Key, "（なし）"));
         if (StampProfileFile(settingsPath_, stamps)) {
             written_ = true;
             for (size_t i = 0; i < stamps.size(); ++i)
-                log_.Event(std::string("設定 [") + stamps[i].section + "] " + stamps[i].key + " " + olds[i] + " → " +
-                           stamps[i].value);
+                log_.Event("設定 [" + stamps[i].Section + "] " + stamps[i].Key + " " + olds[i] + " → " + stamps[i].Value);
             return true;
         }
         log_.Event("設定ファイルの書き込みに失敗しました");
@@ -567,17 +489,13 @@ private:
 
     // A START archive is the one for the identified kind (its number appended to the name), and
     // stamps the new version before it is extracted.
-    bool ExtractArchive(PlanEntry& entry, const std::string& destination)
+    bool ExtractArchive(const PlanEntry& entry, const std::string& destination)
     {
-        if (IsStartArchive(entry)) {
-            const int kind = view_.SystemKind;
-            entry.Name = StartArchiveName(entry.Name, kind);
-            if (!view_.NewVersion.empty() && kind <= kLastTitleKind &&
-                !Stamp({{"SYSTEM", "Version", view_.NewVersion}}))
-                return false;
-        }
+        const std::vector<KeyStamp> stamps = StampsBeforeEntry(entry, view_, view_.SystemKind);
+        if (!stamps.empty() && !Stamp(stamps))
+            return false;
         const std::string command =
-            "e -mcw" + windowsFolder_ + " \"" + SourceDir + entry.Name + "\" \"" + destination + "\"";
+            "e -mcw" + windowsFolder_ + " \"" + SourceDir + ArchiveNameOf(entry, view_.SystemKind) + "\" \"" + destination + "\"";
         char output[256] = {};
         const FolderFiles before = FilesIn(destination);
         const int failed = library_.RunCommand(view_.m_hWnd, command.c_str(), output, sizeof output);
@@ -598,7 +516,7 @@ private:
     bool CopySingleFile(const PlanEntry& entry, const std::string& destination)
     {
         const std::string source = SourceDir + entry.Name;
-        const std::string target = destination + FileNameOf(source);
+        const std::string target = SingleFileTargetOf(entry, systemFolder_);
         switch (CopyThroughWorkFile(source, target)) {
         case CopyOutcome::Copied:
             written_ = true;
@@ -617,17 +535,10 @@ private:
     // settings file.
     bool StampSettingsFile()
     {
-        std::vector<ProfileStamp> stamps{{"SYSTEM", "GENGOU", "令和"}};
-        if (!view_.NewVersion.empty()) {
-            std::string title = ReadProfileText(settingsPath_, "SYSTEM", "TITLE", "");
-            ReplaceAllInPlace(title, "8.0S", view_.NewVersion);
-            stamps.push_back({"SYSTEM", "TITLE", title});
-        }
-        static const char* const categoryKeys[] = {"種別電気", "種別水道", "種別設備", "種別建築"};
-        const int category = atoi(view_.SystemCategory.c_str());
-        if (category >= 1 && category <= 4)
-            stamps.push_back({"SYSTEM", categoryKeys[category - 1], "1"});
-        return Stamp(stamps);
+        // The title is read only when the new version goes into it.
+        const std::string title =
+            view_.NewVersion.empty() ? std::string() : files_.ReadKey(settingsPath_, "SYSTEM", "TITLE", "");
+        return Stamp(FinalStamps(view_, title));
     }
 
     // The material masters always come from corvik1.ini's folder setting, whatever the settings file.
@@ -636,9 +547,9 @@ private:
     // conversion failed (its warning shown, the masters it left and why in the log).
     bool ConvertMasters()
     {
-        if (atoi(view_.MasterAdjustFlag.c_str()) != 1)
+        if (!ConvertsMasters(view_))
             return true;
-        const std::string masterSettings = systemFolder_ + "corvik1.ini";
+        const std::string masterSettings = MasterSettingsOf(systemFolder_);
         LogMissingMasterFolder(masterSettings);
         if (!NoFileHeld(MasterFiles()))
             return false;
@@ -673,10 +584,10 @@ private:
     // A master folder that the settings file names but that is not there: nothing will be converted.
     void LogMissingMasterFolder(const std::string& masterSettings)
     {
-        const std::string masterDir = ReadProfileText(masterSettings, "DIR", "MASTER", "");
+        const std::string masterDir = MasterDirOf(systemFolder_, files_);
         if (masterDir.empty())
             log_.Event("材料マスタのフォルダ: " + masterSettings + " の [DIR] MASTER が空です");
-        else if (!Exists(masterDir))
+        else if (!files_.Exists(masterDir))
             log_.Event("材料マスタのフォルダ " + masterDir + " がありません（変換するマスタはありません）");
     }
 
@@ -724,6 +635,7 @@ private:
     }
 
     CTovrinView& view_;
+    const SystemFiles& files_ = WindowsFiles();
     RunWaitCursor wait_;
     UpdateLog log_;
     CStatusWindow status_;
