@@ -6,6 +6,7 @@
 #include "framework/format.h"
 #include "framework/handle.h"
 #include "framework/sjis_text.h"
+#include "framework/work_file.h"
 #include "update/safe_write.h"
 
 const char UpdateLog::kRunMarker[] = "==== 更新開始";
@@ -68,14 +69,9 @@ void DropOldRuns(const std::string& path, size_t keepAtMost)
     if (!ReadWholeFile(path, bytes))
         return;
     const size_t cut = FirstKeptRun(bytes, keepAtMost);
-    const std::string workPath = NewWorkFile(FolderOf(path));
-    if (workPath.empty())
-        return;
-    if (!WriteWorkFile(workPath, bytes.substr(cut))) {
-        DeleteFileA(workPath.c_str());
-        return;
-    }
-    PutInPlace(workPath, path);
+    WorkFile work(FolderOf(path));
+    if (work.Opened() && work.Write(bytes.substr(cut)))
+        work.PutInPlace(path);
 }
 
 bool Append(const std::string& path, const std::string& bytes)

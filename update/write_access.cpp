@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "framework/sjis_text.h"
-#include "update/safe_write.h"
+#include "framework/work_file.h"
 
 std::string ExistingFolderOf(const std::string& file)
 {
@@ -20,11 +20,8 @@ std::string ExistingFolderOf(const std::string& file)
 
 bool FolderTakesNewFiles(const std::string& folder)
 {
-    const std::string work = NewWorkFile(folder);
-    if (work.empty())
-        return false;
-    DeleteFileA(work.c_str());   // one left behind is removed by the next run that writes here
-    return true;
+    // Removed again at once; one left behind is removed by the next run that writes here.
+    return WorkFile(folder).Opened();
 }
 
 std::string FirstFolderRefusingWrites(const std::vector<std::string>& files)
