@@ -1,6 +1,6 @@
 #include "update/ini_file.h"
 
-#include "app/plan_file.h"
+#include "update/plan_file.h"
 #include "framework/sjis_text.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/plan_file.h"
+#include "update/plan_file.h"
 #include "update/ini_file.h"
 #include "update/system_kind.h"
 

@@ -1,6 +1,7 @@
 // The installed system's disk for the rulebook (update/rules.h), through Win32: existence as the
 // C runtime's _access tells it, settings keys through the profile functions, folders listed with
-// the directory search.
+// the directory search. And what else the run asks of the machine: the Windows folder, the drive
+// type, a folder made.
 #pragma once
 #include "update/rules.h"
 
@@ -14,3 +15,14 @@ public:
 
 // The one instance the program needs.
 const SystemFiles& WindowsFiles();
+
+// The Windows folder, whatever its length ("" when it cannot be told).
+std::string WindowsFolder();
+
+// True when the folder lies on drive A: or B: and that drive takes removable disks: the only media
+// whose later disks are asked for. On any other drive (a USB stick, a card reader, a hard disk, a
+// network folder) the medium is one folder with the files of every disk.
+bool IsFloppyDrive(const std::string& folder);
+
+// Creates the folder (one level) when nothing exists under the path; errors are ignored.
+void EnsureFolder(const std::string& path);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/plan_file.h"
+#include "update/plan_file.h"
 #include "update/rules.h"
 #include "tools/check/medium.h"
 #include "tools/check/report.h"

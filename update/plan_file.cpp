@@ -1,4 +1,4 @@
-#include "app/plan_file.h"
+#include "update/plan_file.h"
 
 #include <climits>
 #include <cstdio>
