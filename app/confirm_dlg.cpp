@@ -1,6 +1,6 @@
 #include "app/confirm_dlg.h"
 
-#include "app/page_picture.h"
+#include "bitmap/page_picture.h"
 
 BEGIN_MESSAGE_MAP(CConfirmDlg, CDialog)
 ON_WM_PAINT()

@@ -11,7 +11,7 @@ public:
     explicit CConfirmDlg(CWnd* pParent = nullptr) : CDialog(IDD, pParent) {}
 
     std::string Folder;        // the view's TargetFolder, shown in static 1006
-    std::string PictureFile;   // plan line 25, painted into frame 1007
+    std::string PictureFile;   // the picture of plan line 25 (its full path), painted into frame 1007
 
 protected:
     BOOL OnInitDialog() override;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/page_picture.h"
+#include "bitmap/page_picture.h"
 
 BEGIN_MESSAGE_MAP(CNoticeDlg, CDialog)
 ON_WM_PAINT()

@@ -11,7 +11,7 @@ public:
     explicit CNoticeDlg(CWnd* pParent = nullptr) : CDialog(IDD, pParent) {}
 
     std::string NoticeText;         // plan line 26, shown in edit 1006
-    std::string PictureFile;        // plan line 23, painted into frame 1007
+    std::string PictureFile;        // the picture of plan line 23 (its full path), painted into frame 1007
     std::string MasterAdjustFlag;   // plan line 18: 0 (as atoi reads it) makes the caption アップデート
 
 protected:

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/tovrin_view.h"
-#include "framework/mbstring.h"
+#include "framework/sjis_text.h"
 
 std::string SourceDir;
 
@@ -25,20 +25,6 @@ std::string FormSourceDir(const std::string& programPath)
     if (dir.size() == 3)
         dir.resize(2);
     return dir;
-}
-
-std::string ProgramPath()
-{
-    for (DWORD size = MAX_PATH;; size *= 2) {
-        std::vector<char> buf(size, '\0');
-        DWORD n = GetModuleFileNameA(nullptr, buf.data(), size);
-        if (n == 0)
-            return std::string();
-        if (n < size)
-            return std::string(buf.data(), n);
-        if (size >= 65536)
-            return std::string(buf.data(), n);
-    }
 }
 
 CTovrinView::CTovrinView() = default;

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "app/plan_file.h"
+#include "update/plan_file.h"
 
 // Drive and folder of the program's own file: "A:" when it lies in a drive root, otherwise a folder
 // path ending in a backslash ("C:\upd\"). Every file of the update medium is SourceDir + its name.
@@ -11,5 +11,3 @@ extern std::string SourceDir;
 // SourceDir's rule applied to the full path of the program's file.
 std::string FormSourceDir(const std::string& programPath);
 
-// Full path of the running program's own file, whatever its length.
-std::string ProgramPath();

@@ -2,9 +2,10 @@
 
 #include <vector>
 
+#include "framework/sjis_text.h"
+
 namespace {
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Words of a command line: blanks separate them outside quotes; a quote opens or closes a quoted
@@ -26,7 +27,7 @@ std::vector<std::string> Words(const std::string& text)
             if (c == '"') {
                 quoted = !quoted;
                 ++i;
-            } else if (IsLead(c) && i + 1 < text.size()) {
+            } else if (CharLength(text, i) == 2) {
                 word.append(text, i, 2);
                 i += 2;
             } else {
@@ -36,15 +37,6 @@ std::vector<std::string> Words(const std::string& text)
         words.push_back(word);
     }
     return words;
-}
-
-std::string UpperAsciiOf(const std::string& text)
-{
-    std::string upper = text;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return upper;
 }
 
 bool IsSwitch(const std::string& word) { return !word.empty() && (word[0] == '/' || word[0] == '-'); }
@@ -66,7 +58,7 @@ Switches ReadSwitches(const std::string& arguments)
         }
         // The name is ASCII; only it is upper-cased, the value keeps its bytes.
         const size_t equals = word.find('=');
-        const std::string name = UpperAsciiOf(word.substr(1, equals == std::string::npos ? equals : equals - 1));
+        const std::string name = UpperAscii(word.substr(1, equals == std::string::npos ? equals : equals - 1));
         const bool hasValue = equals != std::string::npos;
         const std::string value = hasValue ? word.substr(equals + 1) : std::string();
         if (name == "SILENT" && !hasValue) {
@@ -95,7 +87,7 @@ std::string ArgumentsOf(const std::string& commandLine)
     while (i < commandLine.size() && (quoted || !IsBlank(commandLine[i]))) {
         if (commandLine[i] == '"')
             quoted = !quoted;
-        i += IsLead(static_cast<unsigned char>(commandLine[i])) && i + 1 < commandLine.size() ? 2 : 1;
+        i += CharLength(commandLine, i);
     }
     while (i < commandLine.size() && IsBlank(commandLine[i]))
         ++i;

@@ -1,17 +1,21 @@
-// The window parts of the view: creation, the background picture and the wizard's commands.
-// The plan reader is in plan.cpp, the update run in update/.
+// The window parts of the view: creation, the background picture and the wizard's commands, the
+// target checks it offers and the update run it starts. The plan reading is in plan.cpp; the checks
+// and the run themselves are in update/.
 #include "app/tovrin_view.h"
 
 #include "app/confirm_dlg.h"
 #include "app/exit_code.h"
 #include "app/notice_dlg.h"
-#include "app/page_picture.h"
 #include "app/plan.h"
 #include "app/switches.h"
-#include "target/installed_folder.h"
-#include "update/update_log.h"
-#include "target/target_folder_dlg.h"
+#include "bitmap/page_picture.h"
 #include "res/resource.h"
+#include "target/installed_folder.h"
+#include "target/target_folder_dlg.h"
+#include "update/rules.h"
+#include "update/system_files.h"
+#include "update/update_log.h"
+#include "update/update_run.h"
 
 ExitCode ProgramExitCode = ExitCode::NothingChanged;
 
@@ -31,7 +35,8 @@ int CTovrinView::OnCreate(LPCREATESTRUCTA lpcs)
     ReadPlan();   // its outcome is looked at when the notice page is due
     // The pictures are read now, while disk 1 is in: later paints (during a disk swap too) draw
     // them from memory.
-    LoadMediumPictures({ViewPicture, NoticePicture, TargetPicture, ConfirmPicture});
+    LoadMediumPictures({SourceDir + ViewPicture, SourceDir + NoticePicture, SourceDir + TargetPicture,
+                        SourceDir + ConfirmPicture});
     if (CView::OnCreate(lpcs) == -1)
         return -1;
     PostMessage(WM_COMMAND, ProgramSwitches.Unattended() ? ID_UNATTENDED_RUN : ID_WIZARD_NOTICE);
@@ -43,7 +48,7 @@ void CTovrinView::OnPaint()
     CPaintDC dc(this);
     RECT rect;
     GetClientRect(&rect);
-    DrawMediumPicture(dc, rect, ViewPicture);
+    DrawMediumPicture(dc, rect, SourceDir + ViewPicture);
 }
 
 namespace {
@@ -161,7 +166,7 @@ void CTovrinView::OnWizardNotice()
     CNoticeDlg page;
     page.MasterAdjustFlag = MasterAdjustFlag;
     page.NoticeText = NoticeText;
-    page.PictureFile = NoticePicture;
+    page.PictureFile = SourceDir + NoticePicture;
     const INT_PTR result = ShowPage(page);
     if (ClosedWhilePageOpen())
         return;
@@ -199,7 +204,8 @@ int CTovrinView::RunTargetPage(std::string& folder)
         page.UninstallNames[i] = UninstallNames[i];
     page.GuideText = GuideText;
     page.Folder = folder;
-    page.PictureFile = TargetPicture;
+    page.PictureFile = SourceDir + TargetPicture;
+    page.SourceDir = SourceDir;
     int result = static_cast<int>(ShowPage(page));
     if (result == IDOK)
         folder = page.Folder;
@@ -210,7 +216,7 @@ void CTovrinView::OnWizardConfirm()
 {
     CConfirmDlg page;
     page.Folder = TargetFolder;
-    page.PictureFile = ConfirmPicture;
+    page.PictureFile = SourceDir + ConfirmPicture;
     const INT_PTR result = ShowPage(page);
     if (ClosedWhilePageOpen())
         return;
@@ -227,4 +233,43 @@ void CTovrinView::OnWizardConfirm()
         // 戻る, Esc, or a page that could not be made: back to the target folder page.
         PostMessage(WM_COMMAND, ID_WIZARD_TARGET);
     }
+}
+
+// ---- the target checks: the rulebook's, on the disk through Win32 ----
+
+bool CTovrinView::ProbeSettingsFile(std::string& folder, const std::string& settingsName)
+{
+    return ::ProbeSettingsFile(folder, settingsName, WindowsFiles());
+}
+
+bool CTovrinView::CheckTargetFolder(std::string& folder, const std::string& settingsName)
+{
+    return ::CheckTargetFolder(folder, settingsName, WindowsFiles());
+}
+
+int CTovrinView::IdentifySystemKind(const std::string& folder, const std::string& settingsName)
+{
+    return ::IdentifySystemKind(folder, settingsName, TitleKeywords, WindowsFiles()).Kind;
+}
+
+bool CTovrinView::CheckInstalledFiles(std::string& folder, const std::string& settingsName)
+{
+    return CheckMarkerFiles(folder, settingsName, WindowsFiles()) == MarkerFault::None;
+}
+
+RunResult CTovrinView::UpdateRun()
+{
+    // With "NULL" every run looks for the settings file afresh: SettingsFileName holds the last find.
+    SettingsNamePicked = SettingsNamePicked || SettingsFileName == kSearchSettingsName;
+    const UpdateRequest request{*this,
+                                SettingsNamePicked ? std::string(kSearchSettingsName) : SettingsFileName,
+                                TargetFolder,
+                                SourceDir,
+                                m_hWnd,
+                                ProgramSwitches.Unattended(),
+                                ProgramSwitches.Mode == RunMode::VerySilent};
+    const UpdateOutcome outcome = RunUpdate(request);
+    SettingsFileName = outcome.SettingsName;
+    SystemKind = outcome.Kind;
+    return outcome.Result;
 }

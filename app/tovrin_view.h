@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/plan_file.h"
+#include "update/plan_file.h"
 #include "framework/framework.h"
 #include "update/run_result.h"
 #include "update/system_kind.h"

@@ -254,3 +254,17 @@ void CWinApp::DoWaitCursor(int nCode)
         ::SetCursor(m_hcurWaitCursorRestore ? m_hcurWaitCursorRestore : ::LoadCursor(nullptr, IDC_ARROW));
     }
 }
+
+std::string ProgramPath()
+{
+    for (DWORD size = MAX_PATH;; size *= 2) {
+        std::vector<char> buf(size, '\0');
+        DWORD n = GetModuleFileNameA(nullptr, buf.data(), size);
+        if (n == 0)
+            return std::string();
+        if (n < size)
+            return std::string(buf.data(), n);
+        if (size >= 65536)
+            return std::string(buf.data(), n);
+    }
+}

@@ -82,6 +82,8 @@ private:
 };
 
 CWinApp* AfxGetApp();
+// Full path of the running program's own file, whatever its length.
+std::string ProgramPath();
 CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
 

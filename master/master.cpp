@@ -6,7 +6,7 @@
 
 #include "framework/handle.h"
 #include "framework/profile.h"
-#include "framework/replace_file.h"
+#include "framework/work_file.h"
 #include "master/master_text.h"
 
 namespace {
@@ -21,9 +21,9 @@ bool Failed(MasterFailure* failure, MasterStep step, const std::string& path)
     return false;
 }
 
-// Rewrites one master through the work file, flushes it to disk, then puts it in the master's place
-// with one replacing rename. On any failure the master keeps its old content and the work file is
-// gone.
+// Rewrites one master through the work file (framework/work_file.h, of the fixed name temp.mst),
+// flushes it to disk, then puts it in the master's place with one replacing rename. On any failure
+// the master keeps its old content and the work file is gone.
 bool ConvertMasterFile(const std::string& master, const std::string& work, LineRule rule, MasterTextRewriter& rewriter,
                        MasterFailure* failure)
 {
@@ -33,25 +33,37 @@ bool ConvertMasterFile(const std::string& master, const std::string& work, LineR
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in)
         return Failed(failure, MasterStep::Open, master);
-    UniqueFile out(CreateFileA(work.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!out)
+    WorkFile out(WorkFile::Named{}, work, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+    if (!out.Opened())
         return Failed(failure, MasterStep::WorkFile, master);   // not created: nothing of ours to remove
-    bool ok = rewriter.Rewrite(in.get(), out.get(), rule);
+    bool ok = rewriter.Rewrite(in.get(), out.Handle(), rule);
     // The new content reaches the disk before it takes the master's name, so that a power cut
     // right after the update never leaves a master name with no data behind it.
-    if (ok && !FlushFileBuffers(out.get()))
+    if (ok && !out.Flush())
         ok = false;
     if (!ok)
         Failed(failure, MasterStep::Write, master);
     in.reset();
-    if (!out.close() && ok)
+    if (!out.Close() && ok)
         ok = Failed(failure, MasterStep::Write, master);
-    if (ok && !ReplaceByRename(work, master))
+    if (ok && !out.Replace(master))
         ok = Failed(failure, MasterStep::Replace, master);
-    if (!ok)
-        DeleteFileA(work.c_str());
     return ok;
+}
+
+// The masters of one folder, in the order of the directory search: the files the search pattern
+// finds, of which the master rule keeps those whose own name is a master's (the search also
+// matches short names). False when the folder cannot be searched.
+bool ListMasters(const std::string& folder, std::vector<std::string>& names)
+{
+    std::vector<std::string> found;
+    if (!FindMasterFiles(folder + kMasterFilePattern, found))
+        return false;
+    names.clear();
+    for (const std::string& name : found)
+        if (IsMasterFileName(name))
+            names.push_back(name);
+    return true;
 }
 
 // Converts the listed masters of one folder in order, calling oneDone after each. True when all were
@@ -81,12 +93,13 @@ bool ConvertListedMasters(const std::string& folder, const std::vector<std::stri
 bool ConvertMaterial(const std::string& settingsPath, LineRule rule, const MasterProgress& progress,
                      MasterFailure* failure)
 {
-    const std::string masterDir = ReadProfileText(settingsPath, "DIR", "MASTER", "");
-    const std::string first = masterDir + "1\\", second = masterDir + "21\\";
+    const std::vector<std::string> folders =
+        MasterFolders(ReadProfileText(settingsPath, kMasterSection, kMasterKey, ""));
+    const std::string &first = folders[0], &second = folders[1];
     std::vector<std::string> firstNames, secondNames;
-    if (!FindMasterFiles(first + kMasterFilePattern, firstNames))
+    if (!ListMasters(first, firstNames))
         return Failed(failure, MasterStep::Search, first);
-    const bool secondListed = FindMasterFiles(second + kMasterFilePattern, secondNames);
+    const bool secondListed = ListMasters(second, secondNames);
     const DWORD secondError = GetLastError();
 
     const int total = static_cast<int>(firstNames.size() + secondNames.size());
@@ -128,7 +141,7 @@ bool ConvertMasterFolder(const std::string& folder, LineRule rule)
 {
     // The list is complete before the first master is touched.
     std::vector<std::string> names;
-    if (!FindMasterFiles(folder + kMasterFilePattern, names))
+    if (!ListMasters(folder, names))
         return false;
     return ConvertListedMasters(folder, names, rule, nullptr, nullptr);
 }

@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-// The search pattern of the master files in a master folder, "zai???-3.mst" (each '?' written as
-// "\?" so that no compiler reads "??-" as a trigraph).
-inline constexpr char kMasterFilePattern[] = "zai\?\?\?-3.mst";
+#include "master/master_rules.h"
 
 // Progress of a conversion over its master files, for a status window: called once with
 // (0, total) before the first master is touched and once after each master converted with

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/handle.h"
-#include "framework/mbstring.h"
+#include "framework/sjis_text.h"
 
 const char* const kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 

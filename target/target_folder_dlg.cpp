@@ -4,8 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/page_picture.h"
-#include "app/plan.h"
+#include "bitmap/page_picture.h"
 #include "target/folder_listing.h"
 #include "target/installed_folder.h"
 

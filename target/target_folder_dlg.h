@@ -17,7 +17,8 @@ public:
     int SavedDrive = 0;               // current drive when the page opened (1 = A:), restored on close
     std::string Folder;               // in: the view's folder; out: edit 1005 when 次へ is pressed
     std::string GuideText;            // plan line 27, shown in edit 1006
-    std::string PictureFile;          // plan line 24, painted into frame 1007
+    std::string PictureFile;          // the picture of plan line 24 (its full path), painted into frame 1007
+    std::string SourceDir;            // the medium's folder (app/plan.h), read from again on every way out
     std::string UninstallNames[15];   // plan lines 1-15: registrations to look for
 
     // Puts the folder named by the first registration found into edit 1005; leaves it otherwise.

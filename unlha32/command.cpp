@@ -1,6 +1,6 @@
 #include "command.h"
 
-#include "lha/names.h"
+#include "framework/sjis_text.h"
 
 namespace unlha {
 
@@ -10,7 +10,7 @@ std::vector<std::string> split_words(const std::string& line) {
   bool in_word = false, quoted = false;
   for (size_t i = 0; i < line.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(line[i]);
-    if (lha::sjis_char_length(line, i) == 2) {
+    if (CharLength(line, i) == 2) {
       word += line[i];
       word += line[++i];
       in_word = true;

@@ -8,9 +8,9 @@
 
 #include "command.h"
 #include "file_io.h"
-#include "framework/format.h"
 #include "framework/handle.h"
-#include "framework/replace_file.h"
+#include "framework/sjis_text.h"
+#include "framework/work_file.h"
 #include "lha/archive.h"
 #include "lha/names.h"
 #include "messages.h"
@@ -20,79 +20,7 @@
 namespace unlha {
 namespace {
 
-// ---- archive and file access through Win32 handles -------------------------------------------
-
-// A work file, open for writing: closed and deleted when its owner goes out of scope, unless it
-// was put in place.
-class WorkFile {
- public:
-  // Creates it in `folder` under the first free name of the work file pattern, counting on from
-  // a start that differs between processes and between calls. Check with opened().
-  explicit WorkFile(const std::string& folder) {
-    static unsigned next = GetTickCount() ^ (GetCurrentProcessId() << 7);
-    for (unsigned tries = 0; tries <= 0xFFFF; ++tries) {
-      char name[16];
-      FormatText(name, sizeof name, "%s%04X%s", kLhaWorkFilePrefix, next++ & 0xFFFF, kLhaWorkFileSuffix);
-      path_ = folder + "\\" + name;
-      file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-      if (file_) return;
-      // Taken by a file, or by a folder (access denied): try the next name.
-      const DWORD error = GetLastError();
-      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) break;
-    }
-    path_.clear();
-  }
-  ~WorkFile() {
-    file_.reset();
-    if (!path_.empty()) DeleteFileA(path_.c_str());
-  }
-  WorkFile(const WorkFile&) = delete;
-  WorkFile& operator=(const WorkFile&) = delete;
-
-  bool opened() const { return static_cast<bool>(file_); }
-  HANDLE handle() const { return file_.get(); }
-  const std::string& path() const { return path_; }
-  // Closes it now and says whether the close succeeded.
-  bool close() { return file_.close(); }
-  // It now has its final name: nothing to delete any more.
-  void placed() { path_.clear(); }
-
- private:
-  UniqueFile file_;
-  std::string path_;
-};
-
-// Deletes the work files that a killed process left in `folder`: files of exactly the work file
-// pattern. One still being written elsewhere is open without delete sharing and stays.
-void remove_stale_work_files(const std::string& folder) {
-  WIN32_FIND_DATAA found;
-  UniqueFind find(FindFirstFileA((folder + "\\" + kLhaWorkFilePrefix + "*").c_str(), &found));
-  if (!find) return;
-  do {
-    // The search also matches short names: the long name must follow the pattern itself.
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && LhaIsWorkFileName(found.cFileName))
-      DeleteFileA((folder + "\\" + found.cFileName).c_str());
-  } while (FindNextFileA(find.get(), &found));
-}
-
 // ---- paths (code page 932: a 0x5C byte may be the second half of a character) ----------------
-
-// Where the last character of `p` starts (p not empty).
-size_t last_char(const std::string& p) {
-  size_t last = 0;
-  for (size_t i = 0; i < p.size(); i += lha::sjis_char_length(p, i)) last = i;
-  return last;
-}
-
-bool ends_with_separator(const std::string& p) {
-  if (p.empty()) return false;
-  const char c = p[last_char(p)];
-  return c == '\\' || c == '/';
-}
-
-// A lead byte without its second half at the end: a '\\' joined after it would become that
-// second half (0x5C is a valid trail byte), and the two names would run into one.
-bool ends_in_lone_lead(const std::string& p) { return !p.empty() && lha::is_lone_lead(p, last_char(p)); }
 
 // Doubled separators become one (a leading "\\" of a network path stays), '/' becomes '\', and
 // trailing separators go, unless the path is a root ("C:\", "\").
@@ -100,16 +28,16 @@ std::string clean_folder(const std::string& p) {
   std::string out;
   for (size_t i = 0; i < p.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(p[i]);
-    if (lha::sjis_char_length(p, i) == 2) {
+    if (CharLength(p, i) == 2) {
       out += p[i];
       out += p[++i];
       continue;
     }
     if (c == '/') c = '\\';
-    if (c == '\\' && i > 1 && ends_with_separator(out)) continue;
+    if (c == '\\' && i > 1 && EndsWithSeparator(out)) continue;
     out += static_cast<char>(c);
   }
-  while (ends_with_separator(out) && out.size() > 1 && !(out.size() == 3 && out[1] == ':')) out.pop_back();
+  while (EndsWithSeparator(out) && out.size() > 1 && !(out.size() == 3 && out[1] == ':')) out.pop_back();
   return out;
 }
 
@@ -135,7 +63,7 @@ bool has_extension(const std::string& p) {
   bool dot = false;
   for (size_t i = 0; i < p.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(p[i]);
-    if (lha::sjis_char_length(p, i) == 2) {
+    if (CharLength(p, i) == 2) {
       ++i;
       continue;
     }
@@ -151,7 +79,7 @@ bool make_folders(const std::string& folder, std::string& failed) {
   // Walk the separators left to right, creating each level.
   for (size_t i = 0; i <= folder.size(); ++i) {
     if (i < folder.size()) {
-      if (lha::sjis_char_length(folder, i) == 2) {
+      if (CharLength(folder, i) == 2) {
         ++i;
         continue;
       }
@@ -235,10 +163,10 @@ class Run {
     std::string dest = clean_folder(cmd_.destination.empty() ? std::string(".") : cmd_.destination);
     if (!full_path(dest, dest_)) return fail(kFileError, message_path_too_long(cmd_.destination));
     dest_ = clean_folder(dest_);
-    if (ends_in_lone_lead(dest_)) return fail(kFileError, message_destination(dest_));
+    if (EndsInLoneLead(dest_)) return fail(kFileError, message_destination(dest_));
     std::string failed;
     if (!make_folders(dest_, failed)) return fail(kFileError, message_destination(dest_));
-    if (ends_with_separator(dest_)) dest_.pop_back();  // a root: names are appended after '\'
+    if (EndsWithSeparator(dest_)) dest_.pop_back();  // a root: names are appended after '\'
 
     HandleSource src(file.get(), static_cast<uint64_t>(size.QuadPart));
     lha::Archive archive(src);
@@ -280,8 +208,7 @@ class Run {
           return fail(kBadMember, message_bad_name(shown_archive_, e.path, problem));
       } else {
         if (e.is_directory()) continue;
-        size_t slash = e.path.rfind('/');
-        std::string name = slash == std::string::npos ? e.path : e.path.substr(slash + 1);
+        std::string name = lha::member_file_name(e.path);
         lha::NameProblem problem = lha::check_component(name);
         if (problem != lha::NameProblem::None)
           return fail(kBadMember, message_bad_name(shown_archive_, e.path, problem));
@@ -309,11 +236,11 @@ class Run {
   bool target_of(const std::vector<std::string>& parts, size_t count, std::string& path) const {
     path = dest_;
     for (size_t i = 0; i < count; ++i) {
-      if (ends_in_lone_lead(path)) return false;
+      if (EndsInLoneLead(path)) return false;
       path += '\\';
       path += parts[i];
     }
-    return !ends_in_lone_lead(path);
+    return !EndsInLoneLead(path);
   }
 
   int extract_one(lha::Archive& archive, const Planned& p, ProgressWindow* progress) {
@@ -333,27 +260,26 @@ class Run {
     // Without -c an existing file that is newer than the member stays.
     if (exists && !cmd_.overwrite && has_stamp && CompareFileTime(&old.ftLastWriteTime, &stamp) > 0) return kOk;
 
-    if (cleaned_.insert(folder).second) remove_stale_work_files(folder);
+    if (cleaned_.insert(folder).second) RemoveStaleWorkFiles(folder);
     WorkFile temp(folder);
-    if (!temp.opened()) return fail(kFileError, message_cannot_create(target));
+    if (!temp.Opened()) return fail(kFileError, message_cannot_create(target));
     if (progress) progress->member(e.path);
-    HandleSink sink(temp.handle(), progress);
+    HandleSink sink(temp.Handle(), progress);
     lha::Error err = archive.extract(e, sink);
     bool written = err == lha::Error::None;
-    if (written && has_stamp) SetFileTime(temp.handle(), nullptr, nullptr, &stamp);
+    if (written && has_stamp) SetFileTime(temp.Handle(), nullptr, nullptr, &stamp);
     // The data reaches the disk before the rename gives it the target's name: after a power cut
     // the target is the old file or the whole new one, never a new name without its data.
-    if (written) written = FlushFileBuffers(temp.handle()) != 0;
-    const bool closed = temp.close();
+    if (written) written = temp.Flush();
+    const bool closed = temp.Close();
     if (!written || !closed) {
       if (err == lha::Error::Write || err == lha::Error::None) return fail(kFileError, message_cannot_write(target));
       return fail(kBadMember, message_member_error(shown_archive_, e.path, err, e.method_id));
     }
-    SetFileAttributesA(temp.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesA(temp.Path().c_str(), FILE_ATTRIBUTE_NORMAL);
     // A read-only (or hidden, system) file is replaced as well, and a file that another program
     // holds for a moment is waited for; the attributes come back if the replacement fails.
-    if (!ReplaceByRename(temp.path(), target)) return fail(kFileError, message_cannot_replace(target));
-    temp.placed();
+    if (!temp.Replace(target)) return fail(kFileError, message_cannot_replace(target));
     return kOk;
   }
 

@@ -1,12 +1,14 @@
 #include "messages.h"
 
+#include "framework/sjis_text.h"
+
 namespace unlha {
 
 void put_message(char* out, unsigned long size, const std::string& text) {
   if (!out || size == 0) return;
   size_t room = size - 1, n = 0;
   while (n < text.size()) {
-    size_t step = lha::sjis_char_length(text, n);
+    size_t step = CharLength(text, n);
     if (n + step > room) break;
     n += step;
   }
@@ -18,7 +20,7 @@ std::string printable(const std::string& name) {
   std::string s;
   for (size_t i = 0; i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
-    if (lha::sjis_char_length(name, i) == 2) {
+    if (CharLength(name, i) == 2) {
       s += name[i];
       s += name[++i];
     } else {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "lha/names.h"
+#include "framework/sjis_text.h"
 #include "messages.h"
 
 namespace unlha {
@@ -60,14 +60,6 @@ LRESULT CALLBACK progress_proc(HWND window, UINT message, WPARAM wp, LPARAM lp) 
   return DefWindowProcA(window, message, wp, lp);
 }
 
-// The last component of a path; a 0x5C byte may be the second half of a character.
-std::string file_name_of(const std::string& path) {
-  size_t start = 0;
-  for (size_t i = 0; i < path.size(); i += lha::sjis_char_length(path, i))
-    if (path[i] == '\\' || path[i] == '/' || path[i] == ':') start = i + 1;
-  return path.substr(start);
-}
-
 HWND make_text(HWND parent, HINSTANCE module, HFONT font, const Layout& at, const std::string& text, int y,
                DWORD ellipsis) {
   HWND child =
@@ -113,7 +105,7 @@ ProgressWindow::ProgressWindow(HWND owner, const std::string& archive_path, uint
   window_ = CreateWindowExA(ex_style, kProgressWindowClass, "書庫を展開しています", style, x, y, width, height, root,
                             nullptr, module, nullptr);
   if (!window_) return;  // the extraction goes on without it
-  make_text(window_, module, font, at, "書庫: " + printable(file_name_of(archive_path)), at.margin, SS_ENDELLIPSIS);
+  make_text(window_, module, font, at, "書庫: " + printable(FileNameOf(archive_path)), at.margin, SS_ENDELLIPSIS);
   member_text_ = make_text(window_, module, font, at, "", at.margin + at.line_height, SS_PATHELLIPSIS);
   bar_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, at.margin,
                          at.margin + 2 * at.line_height + at.bar_gap, at.client_width - 2 * at.margin, at.bar_height,

@@ -33,30 +33,6 @@ Fn LhaEntryPoint(HMODULE library, LhaOrdinal ordinal) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, MAKEINTRESOURCEA(ordinal))));
 }
 
-// Work files. A file is written under a work name in its target's folder and renamed into place
-// once it is complete, so a target never holds half a file; the program rewrites its own files the
-// same way, under the same pattern. Every work file is named
-// "~TVR" + one to four hexadecimal digits + ".TMP" (an 8.3 name, e.g. ~TVR01A3.TMP), and one left
-// behind by a process that was killed is stale: before a command writes the first file into a
-// folder, the library deletes the files of exactly this pattern in that folder. A work file in use
-// is open without delete sharing, so another process's deletion of it fails.
-constexpr char kLhaWorkFilePrefix[] = "~TVR";
-constexpr char kLhaWorkFileSuffix[] = ".TMP";
-constexpr int kLhaWorkFileMaxDigits = 4;
-
-// Whether a file name (without its folder) follows the work file pattern. Letters may be in
-// either case, as the file system does not tell them apart.
-inline bool LhaIsWorkFileName(const char* name) {
-  auto same = [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a) == b; };
-  for (const char* p = kLhaWorkFilePrefix; *p; ++p, ++name)
-    if (!same(*name, *p)) return false;
-  int digits = 0;
-  for (; digits < kLhaWorkFileMaxDigits; ++digits, ++name) {
-    const char c = *name;
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) break;
-  }
-  if (digits == 0) return false;
-  for (const char* p = kLhaWorkFileSuffix; *p; ++p, ++name)
-    if (!same(*name, *p)) return false;
-  return *name == '\0';
-}
+// Work files: the library writes every file through a work file beside its target, of the pattern
+// and by the rules of framework/work_file.h, which the program's own rewrites follow too. Before a
+// command writes the first file into a folder, the library deletes the stale work files there.

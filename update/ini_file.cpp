@@ -1,6 +1,7 @@
 #include "update/ini_file.h"
 
-#include "app/plan_file.h"
+#include "update/plan_file.h"
+#include "framework/sjis_text.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ std::string ValueOf(const std::string& text)
     return value;
 }
 
-bool SameName(const std::string& a, const std::string& b) { return UpperAsciiSjis(a) == UpperAsciiSjis(b); }
+bool SameName(const std::string& a, const std::string& b) { return UpperAscii(a) == UpperAscii(b); }
 
 bool IsStamped(const IniEntry& entry, const std::vector<IniEntry>& stamps)
 {
@@ -63,9 +64,9 @@ IniFile::IniFile(const std::string& bytes)
 
 const IniEntry* IniFile::Find(const std::string& section, const std::string& key) const
 {
-    const std::string s = UpperAsciiSjis(section), k = UpperAsciiSjis(key);
+    const std::string s = UpperAscii(section), k = UpperAscii(key);
     for (const IniEntry& entry : entries_)
-        if (UpperAsciiSjis(entry.Section) == s && UpperAsciiSjis(entry.Key) == k)
+        if (UpperAscii(entry.Section) == s && UpperAscii(entry.Key) == k)
             return &entry;
     return nullptr;
 }

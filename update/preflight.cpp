@@ -4,65 +4,17 @@
 
 #include "framework/format.h"
 #include "framework/handle.h"
-#include "framework/mbstring.h"
+#include "framework/handle_source.h"
+#include "framework/sjis_text.h"
+#include "framework/work_file.h"
 #include "lha/archive.h"
 #include "lha/names.h"
-#include "unlha32/unlha32_api.h"
-#include "update/update_run.h"
+#include "update/rules.h"
 
 namespace {
 
 // The cluster of a drive whose cluster size cannot be told: NTFS's on every drive of today's size.
 constexpr uint64_t kCommonClusterBytes = 4096;
-
-// A folder path ending in a separator (one is added when it has none). 表 ends in the byte 0x5C too:
-// only a separator of its own counts.
-std::string AsFolder(const std::string& path)
-{
-    return path.empty() || LastPathSeparator(path) == path.size() - 1 ? path : path + "\\";
-}
-
-// An archive file read through a Windows file handle.
-class FileSource : public lha::Source {
-public:
-    explicit FileSource(const std::string& path)
-        : file_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr))
-    {
-        LARGE_INTEGER size;
-        if (file_ && GetFileSizeEx(file_.get(), &size))
-            size_ = static_cast<uint64_t>(size.QuadPart);
-    }
-    bool IsOpen() const { return static_cast<bool>(file_); }
-    uint64_t size() const override { return size_; }
-    long long read_at(uint64_t offset, void* buffer, size_t size) override
-    {
-        if (offset >= size_)
-            return 0;
-        if (size > size_ - offset)
-            size = static_cast<size_t>(size_ - offset);
-        OVERLAPPED at = {};
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        DWORD got = 0;
-        if (!ReadFile(file_.get(), buffer, static_cast<DWORD>(size), &got, &at))
-            return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
-        return got;
-    }
-
-private:
-    UniqueFile file_;
-    uint64_t size_ = 0;
-};
-
-// The last component of a member's path ('/' separated once read).
-std::string LastComponent(const std::string& path)
-{
-    size_t start = 0;
-    for (size_t i = 0; i < path.size(); i += lha::sjis_char_length(path, i))
-        if (path[i] == '/')
-            start = i + 1;
-    return path.substr(start);
-}
 
 }   // namespace
 
@@ -71,10 +23,11 @@ bool ForecastArchive(const std::string& archivePath, const std::string& destinat
 {
     if (progress)
         progress(archivePath);
-    FileSource source(archivePath);
-    if (!source.IsOpen())
+    UniqueFile file(CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    LARGE_INTEGER size;
+    if (!file || !GetFileSizeEx(file.get(), &size))
         return false;
-    const std::string folder = AsFolder(destination);
+    HandleSource source(file.get(), static_cast<uint64_t>(size.QuadPart));
     lha::Archive archive(source);
     lha::Entry entry;
     WriteForecast found;
@@ -83,10 +36,9 @@ bool ForecastArchive(const std::string& archivePath, const std::string& destinat
             progress(archivePath);
         if (entry.method == lha::Method::Directory)
             continue;
-        const std::string name = LastComponent(entry.path);
-        if (name.empty())
+        if (lha::member_file_name(entry.path).empty())
             continue;
-        found.Targets.push_back(folder + name);
+        found.Targets.push_back(MemberTargetOf(destination, entry.path));
         found.Sizes.push_back(entry.original_size);
     }
     if (archive.error() != lha::Error::None)
@@ -160,7 +112,7 @@ FolderFiles FilesIn(const std::string& folder)
     if (!search)
         return files;
     do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || LhaIsWorkFileName(found.cFileName))
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsWorkFileName(found.cFileName))
             continue;
         files[found.cFileName] = std::make_tuple(
             (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,

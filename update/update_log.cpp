@@ -5,8 +5,8 @@
 
 #include "framework/format.h"
 #include "framework/handle.h"
-#include "framework/mbstring.h"
-#include "lha/names.h"
+#include "framework/sjis_text.h"
+#include "framework/work_file.h"
 #include "update/safe_write.h"
 
 const char UpdateLog::kRunMarker[] = "==== 更新開始";
@@ -41,14 +41,6 @@ bool MakeFolders(const std::string& folder)
 // "YYYY-MM-DD HH:MM:SS ": the stamp every line starts with.
 const size_t kStampLength = 20;
 
-std::string WithBackslash(const std::string& folder)
-{
-    // A folder ending in 表 ends in the byte 0x5C too: only a separator of its own counts.
-    if (folder.empty() || LastPathSeparator(folder) == folder.size() - 1)
-        return folder;
-    return folder + "\\";
-}
-
 // Where the file's kept part starts: the first run start from which at most keepAtMost bytes
 // remain, or the end when even the newest run is too long.
 size_t FirstKeptRun(const std::string& bytes, size_t keepAtMost)
@@ -77,14 +69,9 @@ void DropOldRuns(const std::string& path, size_t keepAtMost)
     if (!ReadWholeFile(path, bytes))
         return;
     const size_t cut = FirstKeptRun(bytes, keepAtMost);
-    const std::string workPath = NewWorkFile(FolderOf(path));
-    if (workPath.empty())
-        return;
-    if (!WriteWorkFile(workPath, bytes.substr(cut))) {
-        DeleteFileA(workPath.c_str());
-        return;
-    }
-    PutInPlace(workPath, path);
+    WorkFile work(FolderOf(path));
+    if (work.Opened() && work.Write(bytes.substr(cut)))
+        work.PutInPlace(path);
 }
 
 bool Append(const std::string& path, const std::string& bytes)
@@ -108,7 +95,7 @@ UpdateLog::UpdateLog(size_t limitBytes, const std::string& tempFolder) : limit_(
             if (n > 0 && n < sizeof buf)
                 folder.assign(buf, n);
         }
-        tempPath_ = FileForAll().empty() ? WithBackslash(folder) + kFileName : FileForAll();
+        tempPath_ = FileForAll().empty() ? AsFolder(folder) + kFileName : FileForAll();
         path_ = tempPath_;
     } catch (...) {}
 }
@@ -118,7 +105,7 @@ std::string UpdateLog::OneLine(const std::string& text)
     std::string line;
     bool pendingBreak = false;
     for (size_t i = 0; i < text.size();) {
-        const size_t length = lha::sjis_char_length(text, i);
+        const size_t length = CharLength(text, i);
         if (length == 1 && (text[i] == '\r' || text[i] == '\n')) {
             pendingBreak = true;
         } else {
@@ -178,7 +165,7 @@ void UpdateLog::UseFolder(const std::string& folder)
     try {
         if (!FileForAll().empty())
             return;   // /LOG= keeps every line in its file
-        const std::string path = WithBackslash(folder) + kFileName;
+        const std::string path = AsFolder(folder) + kFileName;
         if (lstrcmpiA(path.c_str(), path_.c_str()) == 0)
             return;
         path_ = path;

@@ -2,182 +2,26 @@
 // archive library or by copying, stamps the settings file and converts the material masters.
 #include "update/update_run.h"
 
-#include <direct.h>
-#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
-#include "app/plan.h"
-#include "app/switches.h"
-#include "app/tovrin_view.h"
-#include "framework/cfile.h"
 #include "framework/format.h"
-#include "framework/handle.h"
-#include "framework/mbstring.h"
-#include "framework/profile.h"
-#include "app/status_window.h"
+#include "framework/sjis_text.h"
 #include "master/master.h"
 #include "res/resource.h"
-#include "update/update_log.h"
+#include "update/archive_library.h"
 #include "update/preflight.h"
+#include "update/rules.h"
+#include "update/run_guards.h"
 #include "update/safe_write.h"
+#include "update/status_window.h"
+#include "update/system_files.h"
+#include "update/update_log.h"
 #include "update/write_access.h"
-#include "unlha32/unlha32_api.h"
-
-std::string& ReplaceAllInPlace(std::string& text, const std::string& search, const std::string& replacement)
-{
-    if (search.empty())
-        return text;
-    size_t pos = 0;
-    while ((pos = FindText(text, search, pos)) != std::string::npos) {
-        text.replace(pos, search.size(), replacement);
-        pos += replacement.size();
-    }
-    return text;
-}
-
-void EnsureFolder(const std::string& path)
-{
-    if (_access(path.c_str(), 0) != 0)
-        _mkdir(path.c_str());
-}
-
-std::string DriveRootOf(const std::string& folder)
-{
-    if (folder.size() >= 2 && folder[1] == ':' && !IsLeadByte(static_cast<unsigned char>(folder[0])))
-        return folder.substr(0, 2) + "\\";
-    if (folder.size() > 2 && (folder[0] == '\\' || folder[0] == '/') && folder[1] == folder[0]) {
-        // \\server\share\ : the root is the first two components after the leading pair.
-        int seps = 0;
-        for (size_t i = 2; i < folder.size(); i += CharLength(folder, i)) {
-            if (folder[i] == '\\' || folder[i] == '/') {
-                if (++seps == 2)
-                    return folder.substr(0, i + 1);
-            }
-        }
-        return folder + "\\";
-    }
-    return std::string();
-}
-
-bool IsFloppyDrive(const std::string& folder)
-{
-    // The drive type belongs to the drive, not to a folder on it.
-    const std::string root = DriveRootOf(folder);
-    const char letter = root.size() == 3 ? root[0] : '\0';
-    const bool floppyLetter = letter == 'A' || letter == 'a' || letter == 'B' || letter == 'b';
-    return floppyLetter && GetDriveTypeA(root.c_str()) == DRIVE_REMOVABLE;
-}
-
-std::string FileNameOf(const std::string& path)
-{
-    size_t sep = LastPathSeparator(path);
-    std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
-    if (sep == std::string::npos && name.size() >= 2 && name[1] == ':' &&
-        !IsLeadByte(static_cast<unsigned char>(name[0])))
-        name.erase(0, 2);
-    return name;
-}
-
-std::string FileTitleOf(const std::string& path)
-{
-    std::string name = FileNameOf(path);
-    size_t dot = name.rfind('.');   // '.' is never the trail byte of a double-byte character
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
 
 namespace {
-
-// The application's hourglass for the whole run; every way out turns it off.
-class RunWaitCursor {
-public:
-    explicit RunWaitCursor(CCmdTarget& target) : target_(target) { target_.BeginWaitCursor(); }
-    ~RunWaitCursor() { target_.EndWaitCursor(); }
-    RunWaitCursor(const RunWaitCursor&) = delete;
-    RunWaitCursor& operator=(const RunWaitCursor&) = delete;
-    // A message box shows the arrow; the run goes on with the hourglass afterwards.
-    void Restore()
-    {
-        target_.EndWaitCursor();
-        target_.BeginWaitCursor();
-    }
-
-private:
-    CCmdTarget& target_;
-};
-
-// The frame takes no input while the run works (the run lets messages through for repainting).
-class FrameDisabled {
-public:
-    explicit FrameDisabled(CWnd& view) : frame_(view.m_hWnd ? ::GetAncestor(view.m_hWnd, GA_ROOT) : nullptr)
-    {
-        if (frame_ && ::IsWindowEnabled(frame_))
-            ::EnableWindow(frame_, FALSE);
-        else
-            frame_ = nullptr;
-    }
-    ~FrameDisabled()
-    {
-        if (frame_)
-            ::EnableWindow(frame_, TRUE);
-    }
-    FrameDisabled(const FrameDisabled&) = delete;
-    FrameDisabled& operator=(const FrameDisabled&) = delete;
-
-private:
-    HWND frame_;
-};
-
-// The archive library, loaded when the run needs it and taken by ordinal only.
-class ArchiveLibrary {
-public:
-    // Loads the library from the program's own folder, by its full path: never one of that name
-    // from the system folders, the current folder or PATH. Usable() tells whether it came.
-    void Load()
-    {
-        const std::string path = FolderOf(ProgramPath()) + "UNLHA32.dll";
-        module_.reset(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-        if (module_) {
-            SetQuietMode = LhaEntryPoint<LhaSetQuietModeFn>(module_.get(), kLhaSetQuietModeOrdinal);
-            SetWaitCursor = LhaEntryPoint<LhaSetWaitCursorFn>(module_.get(), kLhaSetWaitCursorOrdinal);
-            RunCommand = LhaEntryPoint<LhaRunCommandFn>(module_.get(), kLhaRunCommandOrdinal);
-        }
-    }
-    bool Usable() const { return SetQuietMode && SetWaitCursor && RunCommand; }
-
-    LhaSetQuietModeFn SetQuietMode = nullptr;
-    LhaSetWaitCursorFn SetWaitCursor = nullptr;
-    LhaRunCommandFn RunCommand = nullptr;
-
-private:
-    UniqueModule module_;
-};
-
-std::string WindowsFolder()
-{
-    std::vector<char> buf(MAX_PATH + 1, '\0');
-    UINT n = GetWindowsDirectoryA(buf.data(), static_cast<UINT>(buf.size()));
-    if (n >= buf.size()) {
-        buf.assign(n + 1, '\0');
-        n = GetWindowsDirectoryA(buf.data(), static_cast<UINT>(buf.size()));
-    }
-    return n < buf.size() ? std::string(buf.data(), n) : std::string();
-}
-
-bool Exists(const std::string& path) { return _access(path.c_str(), 0) == 0; }
-
-bool IsStartArchive(const PlanEntry& entry) { return entry.IsArchive() && FileTitleOf(entry.Name) == "START"; }
-
-// The START archive of a kind: its number appended to the name ("START3", "START99").
-std::string StartArchiveName(const std::string& name, int kind)
-{
-    if ((kind >= kMakerOneKind && kind <= kLastTitleKind) || kind == kOtherMakerKind)
-        return name + std::to_string(kind);
-    return name;
-}
 
 const char* const kCancelled = "ｱｯﾌﾟﾃﾞｲﾄを取消しました。";
 // What the stamps may add to the settings file, for the room its work copy takes.
@@ -185,17 +29,19 @@ constexpr uint64_t kStampRoom = 1024;
 const char* const kIncomplete =
     "更新は完了していません。システムは一部だけ更新された状態です。\nもう一度この更新を実行してください。";
 
-// One update run on the view's plan and target folder, step by step in the order the run takes them.
+// One update run on a plan and a target folder, step by step in the order the run takes them.
 class UpdateRunner {
 public:
-    explicit UpdateRunner(CTovrinView& view) : view_(view), wait_(view), systemFolder_(view.TargetFolder) {}
+    explicit UpdateRunner(const UpdateRequest& request)
+        : request_(request), plan_(request.Plan), systemFolder_(request.Folder), settingsName_(request.SettingsName)
+    {}
 
-    RunResult Run()
+    UpdateOutcome Run()
     {
-        log_.BeginRun(std::string("Tovrin ") + TOVRIN_VERSION_TEXT + "  媒体 " + SourceDir + "  計画1行目 " +
-                      view_.UninstallNames[0] + "  新バージョン " + view_.NewVersion);
-        log_.Event("インストール先 " + view_.TargetFolder);
-        FrameDisabled frame(view_);
+        log_.BeginRun(std::string("Tovrin ") + TOVRIN_VERSION_TEXT + "  媒体 " + request_.SourceDir + "  計画1行目 " +
+                      plan_.UninstallNames[0] + "  新バージョン " + plan_.NewVersion);
+        log_.Event("インストール先 " + request_.Folder);
+        FrameDisabled frame(request_.Owner);
         const RunResult result = Steps();
         status_.Hide();
         if (result == RunResult::EndedPartly)
@@ -203,32 +49,32 @@ public:
         static const char* const endings[] = {"中止（フォルダを受け付けず、何も変更していません）", "成功",
                                               "中止（何も変更していません）", "中止（一部だけ更新されています）"};
         log_.Event(std::string("終了 ") + endings[static_cast<int>(result)]);
-        return result;
+        return {result, settingsName_, kind_};
     }
 
 private:
     RunResult Steps()
     {
         if (!ChooseSettingsFile()) {
-            log_.Event("設定ファイルが見つかりません（" + view_.SettingsFileName + "）");
+            log_.Event("設定ファイルが見つかりません（" + settingsName_ + "）");
             Tell("ｲﾝｽﾄｰﾙ先ﾌｫﾙﾀﾞが正しくないと思われます。", "エラー");
             return RunResult::Refused;
         }
         if (!SettingsFileFree())
             return RunResult::EndedUntouched;
         if (!IdentifyTarget()) {
-            log_.Event("設定ファイル " + systemFolder_ + view_.SettingsFileName + "  更新できないシステム（種類 " +
-                       std::to_string(view_.SystemKind) + "）");
+            log_.Event("設定ファイル " + systemFolder_ + settingsName_ + "  更新できないシステム（種類 " +
+                       std::to_string(kind_) + "）");
             Tell("このバージョンへの更新はできません。", "エラー");
             return RunResult::Refused;
         }
-        settingsPath_ = systemFolder_ + view_.SettingsFileName;
+        settingsPath_ = systemFolder_ + settingsName_;
         log_.UseFolder(systemFolder_);
-        log_.Event("設定ファイル " + settingsPath_ + "  種類 " + std::to_string(view_.SystemKind));
+        log_.Event("設定ファイル " + settingsPath_ + "  種類 " + std::to_string(kind_));
         if (!LoadArchiveLibrary() || !EveryFileAtHand() || !CheckBeforeWriting(currentDisk_))
             return RunResult::EndedUntouched;
-        for (size_t i = 0; i < view_.Entries.size(); ++i) {
-            PlanEntry& entry = view_.Entries[i];
+        for (size_t i = 0; i < plan_.Entries.size(); ++i) {
+            const PlanEntry& entry = plan_.Entries[i];
             if (!BringDiskIn(entry))
                 return Ended();
             ShowStep(entry, i);
@@ -248,11 +94,11 @@ private:
     int Tell(const std::string& text, const char* caption, UINT type = MB_OK)
     {
         log_.Event(std::string("メッセージ ") + caption + ": " + text);
-        if (ProgramSwitches.Unattended())
+        if (request_.Unattended)
             return (type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
         if (status_.Handle())
             ::ShowWindow(status_.Handle(), SW_HIDE);
-        int answer = ::MessageBoxA(view_.m_hWnd, text.c_str(), caption, type);
+        int answer = ::MessageBoxA(request_.Owner, text.c_str(), caption, type);
         RaiseStatus();
         wait_.Restore();
         return answer;
@@ -271,20 +117,20 @@ private:
     // must not be.
     bool StatusShown()
     {
-        if (ProgramSwitches.Mode == RunMode::VerySilent)
+        if (request_.ShowNothing)
             return false;
-        return status_.Handle() || status_.Show(view_.m_hWnd);
+        return status_.Handle() || status_.Show(request_.Owner);
     }
 
     // Without a user no disk can be asked for: every entry's file must be in the medium's folder
     // (a folder medium, or every disk copied into one folder) before anything is written.
     bool EveryFileAtHand()
     {
-        if (!ProgramSwitches.Unattended())
+        if (!request_.Unattended)
             return true;
-        for (const PlanEntry& entry : view_.Entries) {
-            const std::string path = entry.IsArchive() ? ArchivePath(entry) : SourceDir + entry.Name;
-            if (!Exists(path)) {
+        for (const PlanEntry& entry : plan_.Entries) {
+            const std::string path = request_.SourceDir + MediumFileOf(entry, kind_);
+            if (!files_.Exists(path)) {
                 Tell(
                     path + " が見つかりません（計画 " + std::to_string(entry.Line) + " 行目、ディスク " +
                         std::to_string(entry.Disk) +
@@ -303,46 +149,41 @@ private:
         if (!StatusShown())
             return;
         int disks = 1;
-        for (const PlanEntry& e : view_.Entries)
+        for (const PlanEntry& e : plan_.Entries)
             disks = std::max(disks, e.Disk);
         const std::string name = UpperAscii(FileNameOf(entry.Name)) + (entry.IsArchive() ? ".LZH" : "");
         char text[512];
         FormatText(text, sizeof text, "ディスク %d / %d　%s を%s（%u / %u）", std::max(entry.Disk, 1), disks,
                    name.c_str(), entry.IsArchive() ? "展開しています" : "コピーしています",
-                   static_cast<unsigned>(index + 1), static_cast<unsigned>(view_.Entries.size()));
+                   static_cast<unsigned>(index + 1), static_cast<unsigned>(plan_.Entries.size()));
         status_.SetText(text);
     }
 
     // How a run that stops before its end left the system.
     RunResult Ended() const { return written_ ? RunResult::EndedPartly : RunResult::EndedUntouched; }
 
-    // The plan's settings file, or when the plan says "NULL" (and on every later run after such a
-    // pick) corvik1.ini, then dremola1.ini. The folder text may be completed on the way.
+    // The settings file the request names, or for "NULL" corvik1.ini, then dremola1.ini. The folder
+    // text may be completed on the way.
     bool ChooseSettingsFile()
     {
-        if (view_.SettingsFileName != "NULL" && !view_.SettingsNamePicked)
-            return view_.CheckTargetFolder(systemFolder_, view_.SettingsFileName);
-        view_.SettingsNamePicked = true;
-        view_.SettingsFileName = "corvik1.ini";
-        if (view_.CheckTargetFolder(systemFolder_, view_.SettingsFileName))
-            return true;
-        systemFolder_ = view_.TargetFolder;
-        view_.SettingsFileName = "dremola1.ini";
-        return view_.CheckTargetFolder(systemFolder_, view_.SettingsFileName);
+        const SettingsChoice choice = ::ChooseSettingsFile(request_.SettingsName, request_.Folder, files_);
+        settingsName_ = choice.Name;
+        systemFolder_ = choice.Folder;
+        return choice.Found;
     }
 
     // Identification reads the settings file: one that another program holds would read as empty
     // and refuse the system. The user is asked to close the holder first; false on キャンセル.
-    bool SettingsFileFree() { return NoFileHeld({systemFolder_ + view_.SettingsFileName}); }
+    bool SettingsFileFree() { return NoFileHeld({systemFolder_ + settingsName_}); }
 
     // The installation carries the marker files of a system this update applies to, and its kind
     // is one the plan knows.
     bool IdentifyTarget()
     {
-        if (!view_.CheckInstalledFiles(systemFolder_, view_.SettingsFileName))
+        if (CheckMarkerFiles(systemFolder_, settingsName_, files_) != MarkerFault::None)
             return false;
-        view_.SystemKind = view_.IdentifySystemKind(systemFolder_, view_.SettingsFileName);
-        return view_.SystemKind != kNoSystemKind;
+        kind_ = IdentifySystemKind(systemFolder_, settingsName_, plan_.TitleKeywords, files_).Kind;
+        return kind_ != kNoSystemKind;
     }
 
     bool LoadArchiveLibrary()
@@ -356,10 +197,10 @@ private:
             return false;
         }
         // /VERYSILENT: the library's quiet mode, so that its progress window does not show either.
-        library_.SetQuietMode(ProgramSwitches.Mode == RunMode::VerySilent ? 1 : 0);
+        library_.SetQuietMode(request_.ShowNothing ? 1 : 0);
         library_.SetWaitCursor(1);
         // Without a user every file is read from the medium's folder (EveryFileAtHand made sure).
-        removable_ = !ProgramSwitches.Unattended() && IsFloppyDrive(SourceDir);
+        removable_ = ReadsDiskByDisk(request_.Unattended, [this] { return IsFloppyDrive(request_.SourceDir); });
         return true;
     }
 
@@ -395,12 +236,6 @@ private:
     // floppies the entries of the disk that was asked for last.
     bool OnDiskInDrive(const PlanEntry& entry, int disk) const { return !removable_ || entry.Disk == disk; }
 
-    std::string ArchivePath(const PlanEntry& entry) const
-    {
-        const std::string name = IsStartArchive(entry) ? StartArchiveName(entry.Name, view_.SystemKind) : entry.Name;
-        return SourceDir + name + ".lzh";
-    }
-
     // Before the first write of the run (disk 1) and of each later disk: what this disk's entries
     // will replace must not be held by another program, and the target drive must have room. On the
     // first check also the settings file, every single file's target and the material masters.
@@ -417,21 +252,21 @@ private:
         WriteForecast forecast;
         if (first) {
             ForecastSettingsCopy(forecast);
-            for (const PlanEntry& entry : view_.Entries)
+            for (const PlanEntry& entry : plan_.Entries)
                 if (!entry.IsArchive())
-                    forecast.Targets.push_back(systemFolder_ + entry.Destination + FileNameOf(entry.Name));
-            if (atoi(view_.MasterAdjustFlag.c_str()) == 1)
+                    forecast.Targets.push_back(SingleFileTargetOf(entry, systemFolder_));
+            if (ConvertsMasters(plan_))
                 ForecastMasters(forecast);
         }
-        for (const PlanEntry& entry : view_.Entries) {
+        for (const PlanEntry& entry : plan_.Entries) {
             if (!OnDiskInDrive(entry, disk))
                 continue;
-            const std::string destination = systemFolder_ + entry.Destination;
+            const std::string source = request_.SourceDir + MediumFileOf(entry, kind_);
             if (entry.IsArchive())
-                ForecastArchive(ArchivePath(entry), destination, forecast,
+                ForecastArchive(source, DestinationOf(entry, systemFolder_), forecast,
                                 [this](const std::string& archive) { ShowChecking(archive); });
             else
-                ForecastFile(SourceDir + entry.Name, destination + FileNameOf(entry.Name), forecast);
+                ForecastFile(source, SingleFileTargetOf(entry, systemFolder_), forecast);
         }
         return forecast;
     }
@@ -475,19 +310,7 @@ private:
     }
 
     // Every master the conversions will rewrite ("1\", then "21\" of corvik1.ini's folder setting).
-    std::vector<std::string> MasterFiles() const
-    {
-        const std::string masterDir = ReadProfileText(systemFolder_ + "corvik1.ini", "DIR", "MASTER", "");
-        std::vector<std::string> masters;
-        for (const char* sub : {"1\\", "21\\"}) {
-            std::vector<std::string> names;
-            const std::string folder = masterDir + sub;
-            FindMasterFiles(folder + kMasterFilePattern, names);
-            for (const std::string& name : names)
-                masters.push_back(folder + name);
-        }
-        return masters;
-    }
+    std::vector<std::string> MasterFiles() const { return MasterFilesOf(MasterDirOf(systemFolder_, files_), files_); }
 
     // The material masters: each is held open by the estimating system while it runs, and they are
     // rewritten one at a time through temp.mst, so the largest needs room once more.
@@ -509,12 +332,12 @@ private:
     // cancels or gives up.
     bool BringDiskIn(const PlanEntry& entry)
     {
-        if (entry.Disk == 1 || entry.Disk == currentDisk_ || !removable_)
+        if (!AsksForDisk(entry, currentDisk_, removable_))
             return true;
         char prompt[128];
         FormatText(prompt, sizeof prompt, "%d 枚目のｱｯﾌﾟﾃﾞｲﾄFDをｾｯﾄしてください。", entry.Disk);
         // The archive for an archive entry, the file itself for a single file.
-        const std::string probe = SourceDir + entry.Name + (entry.IsArchive() ? ".lzh" : "");
+        const std::string probe = request_.SourceDir + PlanFileOf(entry);
         // After an answer that did not bring the file, the prompt says which file it looks for.
         const std::string again = std::string(prompt) + "\n（" + UpperAscii(FileNameOf(probe)) + " が見つかりません）";
         for (bool first = true;; first = false) {
@@ -522,17 +345,17 @@ private:
                 Tell(kCancelled, "確認");
                 return false;
             }
-            if (Exists(probe))
+            if (files_.Exists(probe))
                 break;
         }
         currentDisk_ = entry.Disk;
         return CheckBeforeWriting(currentDisk_);
     }
 
-    bool InstallEntry(PlanEntry& entry)
+    bool InstallEntry(const PlanEntry& entry)
     {
-        const std::string destination = systemFolder_ + entry.Destination;
-        const bool folderExisted = Exists(destination);
+        const std::string destination = DestinationOf(entry, systemFolder_);
+        const bool folderExisted = files_.Exists(destination);
         EnsureFolder(destination);
         const bool ok = entry.IsArchive() ? ExtractArchive(entry, destination) : CopySingleFile(entry, destination);
         // A folder made for an entry that then put nothing into it goes again (only an empty one
@@ -540,21 +363,20 @@ private:
         if (!ok && !folderExisted)
             RemoveDirectoryA(destination.c_str());
         log_.Event("ディスク " + std::to_string(entry.Disk) + "  種別 " + std::to_string(entry.Kind) + "  " +
-                   entry.Name + " → " + destination + "  " + (ok ? "成功" : "失敗"));
+                   ArchiveNameOf(entry, kind_) + " → " + destination + "  " + (ok ? "成功" : "失敗"));
         return ok;
     }
 
     // Keys written into the settings file, all or none; a failure is told, naming the file.
-    bool Stamp(const std::vector<ProfileStamp>& stamps)
+    bool Stamp(const std::vector<KeyStamp>& stamps)
     {
         std::vector<std::string> olds;
-        for (const ProfileStamp& stamp : stamps)
-            olds.push_back(ReadProfileText(settingsPath_, stamp.section, stamp.key, "（なし）"));
+        for (const KeyStamp& stamp : stamps)
+            olds.push_back(files_.ReadKey(settingsPath_, stamp.Section, stamp.Key, "（なし）"));
         if (StampProfileFile(settingsPath_, stamps)) {
             written_ = true;
             for (size_t i = 0; i < stamps.size(); ++i)
-                log_.Event(std::string("設定 [") + stamps[i].section + "] " + stamps[i].key + " " + olds[i] + " → " +
-                           stamps[i].value);
+                log_.Event("設定 [" + stamps[i].Section + "] " + stamps[i].Key + " " + olds[i] + " → " + stamps[i].Value);
             return true;
         }
         log_.Event("設定ファイルの書き込みに失敗しました");
@@ -567,20 +389,16 @@ private:
 
     // A START archive is the one for the identified kind (its number appended to the name), and
     // stamps the new version before it is extracted.
-    bool ExtractArchive(PlanEntry& entry, const std::string& destination)
+    bool ExtractArchive(const PlanEntry& entry, const std::string& destination)
     {
-        if (IsStartArchive(entry)) {
-            const int kind = view_.SystemKind;
-            entry.Name = StartArchiveName(entry.Name, kind);
-            if (!view_.NewVersion.empty() && kind <= kLastTitleKind &&
-                !Stamp({{"SYSTEM", "Version", view_.NewVersion}}))
-                return false;
-        }
+        const std::vector<KeyStamp> stamps = StampsBeforeEntry(entry, plan_, kind_);
+        if (!stamps.empty() && !Stamp(stamps))
+            return false;
         const std::string command =
-            "e -mcw" + windowsFolder_ + " \"" + SourceDir + entry.Name + "\" \"" + destination + "\"";
+            "e -mcw" + windowsFolder_ + " \"" + request_.SourceDir + ArchiveNameOf(entry, kind_) + "\" \"" + destination + "\"";
         char output[256] = {};
         const FolderFiles before = FilesIn(destination);
-        const int failed = library_.RunCommand(view_.m_hWnd, command.c_str(), output, sizeof output);
+        const int failed = library_.RunCommand(request_.Owner, command.c_str(), output, sizeof output);
         RaiseStatus();
         // A failing extraction may have put some members in place before it stopped, or none.
         if (failed == 0 || FilesIn(destination) != before)
@@ -597,8 +415,8 @@ private:
     // it had on the medium; a failure leaves the old target whole.
     bool CopySingleFile(const PlanEntry& entry, const std::string& destination)
     {
-        const std::string source = SourceDir + entry.Name;
-        const std::string target = destination + FileNameOf(source);
+        const std::string source = request_.SourceDir + entry.Name;
+        const std::string target = SingleFileTargetOf(entry, systemFolder_);
         switch (CopyThroughWorkFile(source, target)) {
         case CopyOutcome::Copied:
             written_ = true;
@@ -617,17 +435,10 @@ private:
     // settings file.
     bool StampSettingsFile()
     {
-        std::vector<ProfileStamp> stamps{{"SYSTEM", "GENGOU", "令和"}};
-        if (!view_.NewVersion.empty()) {
-            std::string title = ReadProfileText(settingsPath_, "SYSTEM", "TITLE", "");
-            ReplaceAllInPlace(title, "8.0S", view_.NewVersion);
-            stamps.push_back({"SYSTEM", "TITLE", title});
-        }
-        static const char* const categoryKeys[] = {"種別電気", "種別水道", "種別設備", "種別建築"};
-        const int category = atoi(view_.SystemCategory.c_str());
-        if (category >= 1 && category <= 4)
-            stamps.push_back({"SYSTEM", categoryKeys[category - 1], "1"});
-        return Stamp(stamps);
+        // The title is read only when the new version goes into it.
+        const std::string title =
+            plan_.NewVersion.empty() ? std::string() : files_.ReadKey(settingsPath_, "SYSTEM", "TITLE", "");
+        return Stamp(FinalStamps(plan_, title));
     }
 
     // The material masters always come from corvik1.ini's folder setting, whatever the settings file.
@@ -636,9 +447,9 @@ private:
     // conversion failed (its warning shown, the masters it left and why in the log).
     bool ConvertMasters()
     {
-        if (atoi(view_.MasterAdjustFlag.c_str()) != 1)
+        if (!ConvertsMasters(plan_))
             return true;
-        const std::string masterSettings = systemFolder_ + "corvik1.ini";
+        const std::string masterSettings = MasterSettingsOf(systemFolder_);
         LogMissingMasterFolder(masterSettings);
         if (!NoFileHeld(MasterFiles()))
             return false;
@@ -673,10 +484,10 @@ private:
     // A master folder that the settings file names but that is not there: nothing will be converted.
     void LogMissingMasterFolder(const std::string& masterSettings)
     {
-        const std::string masterDir = ReadProfileText(masterSettings, "DIR", "MASTER", "");
+        const std::string masterDir = MasterDirOf(systemFolder_, files_);
         if (masterDir.empty())
             log_.Event("材料マスタのフォルダ: " + masterSettings + " の [DIR] MASTER が空です");
-        else if (!Exists(masterDir))
+        else if (!files_.Exists(masterDir))
             log_.Event("材料マスタのフォルダ " + masterDir + " がありません（変換するマスタはありません）");
     }
 
@@ -723,11 +534,15 @@ private:
             std::to_string(failure.Error) + "）";
     }
 
-    CTovrinView& view_;
+    const UpdateRequest& request_;
+    const UpdatePlan& plan_;
+    const SystemFiles& files_ = WindowsFiles();
     RunWaitCursor wait_;
     UpdateLog log_;
     CStatusWindow status_;
-    std::string systemFolder_;   // TargetFolder, completed by the checks
+    std::string systemFolder_;   // the request's folder, completed by the checks
+    std::string settingsName_;   // the settings file looked for, then the one found
+    int kind_ = kNoSystemKind;
     std::string settingsPath_;
     std::string windowsFolder_;
     ArchiveLibrary library_;
@@ -740,4 +555,4 @@ private:
 
 }   // namespace
 
-RunResult CTovrinView::UpdateRun() { return UpdateRunner(*this).Run(); }
+UpdateOutcome RunUpdate(const UpdateRequest& request) { return UpdateRunner(request).Run(); }

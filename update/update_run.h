@@ -1,23 +1,32 @@
-// Helpers of the update run that other code and the tests use directly.
+// The update run: validates the chosen folder, installs the plan's entries disk by disk through the
+// archive library or by copying, stamps the settings file and converts the material masters, with
+// the status window over its owner and every step in the update log.
 #pragma once
+#include <windows.h>
+
 #include <string>
 
-// Replaces every occurrence of search by replacement, left to right; inserted text is never searched
-// again. Occurrences start on character boundaries. Returns the text.
-std::string& ReplaceAllInPlace(std::string& text, const std::string& search, const std::string& replacement);
+#include "update/plan_file.h"
+#include "update/run_result.h"
+#include "update/system_kind.h"
 
-// Creates the folder (one level) when nothing exists under the path; errors are ignored.
-void EnsureFolder(const std::string& path);
+// What one run is asked to do.
+struct UpdateRequest {
+    const UpdatePlan& Plan;
+    std::string SettingsName;   // the settings file to look for: plan line 19, or "NULL" for the search
+    std::string Folder;         // the target folder as the user gave it
+    std::string SourceDir;      // the medium: every file of it is SourceDir + its name
+    HWND Owner = nullptr;       // owns the message boxes and the status window; its frame takes no input
+    bool Unattended = false;    // no user (/SILENT, /VERYSILENT): messages go to the log, the answer is
+                                // the one that writes nothing more, no disk is asked for
+    bool ShowNothing = false;   // /VERYSILENT: no status window, the library in its quiet mode
+};
 
-// Root of the drive that a folder path lies on ("A:\" for "A:" or "A:\upd\", "\\srv\share\" for a
-// network path), empty when the path names no drive.
-std::string DriveRootOf(const std::string& folder);
+// How it went, and what it found.
+struct UpdateOutcome {
+    RunResult Result = RunResult::Refused;
+    std::string SettingsName;   // the settings file found (or, not found, the last one looked for)
+    int Kind = kNoSystemKind;   // the kind identified
+};
 
-// True when the folder lies on drive A: or B: and that drive takes removable disks: the only media
-// whose later disks are asked for. On any other drive (a USB stick, a card reader, a hard disk, a
-// network folder) the medium is one folder with the files of every disk.
-bool IsFloppyDrive(const std::string& folder);
-
-// The file name part of a path without folder and extension, and with extension.
-std::string FileTitleOf(const std::string& path);
-std::string FileNameOf(const std::string& path);
+UpdateOutcome RunUpdate(const UpdateRequest& request);

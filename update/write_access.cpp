@@ -2,30 +2,8 @@
 
 #include <windows.h>
 
-#include "framework/mbstring.h"
-#include "update/safe_write.h"
-
-namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// The path with every run of separators after its start made one ("C:\SYS\\bin\" as the
-// checks complete a folder becomes "C:\SYS\bin\"); a network path keeps its leading pair.
-std::string SingleSeparators(const std::string& path)
-{
-    const size_t kept = path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]) ? 2 : 0;
-    std::string single = path.substr(0, kept);
-    bool afterSeparator = false;
-    for (size_t i = kept; i < path.size(); i += CharLength(path, i)) {
-        const bool separator = CharLength(path, i) == 1 && IsSeparator(path[i]);
-        if (!separator || !afterSeparator)
-            single.append(path, i, CharLength(path, i));
-        afterSeparator = separator;
-    }
-    return single;
-}
-
-}   // namespace
+#include "framework/sjis_text.h"
+#include "framework/work_file.h"
 
 std::string ExistingFolderOf(const std::string& file)
 {
@@ -42,11 +20,8 @@ std::string ExistingFolderOf(const std::string& file)
 
 bool FolderTakesNewFiles(const std::string& folder)
 {
-    const std::string work = NewWorkFile(folder);
-    if (work.empty())
-        return false;
-    DeleteFileA(work.c_str());   // one left behind is removed by the next run that writes here
-    return true;
+    // Removed again at once; one left behind is removed by the next run that writes here.
+    return WorkFile(folder).Opened();
 }
 
 std::string FirstFolderRefusingWrites(const std::vector<std::string>& files)

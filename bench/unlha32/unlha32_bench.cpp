@@ -51,7 +51,7 @@ double run_phases(const std::string& archive, const std::string& dest, Phase pha
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   LARGE_INTEGER size;
   if (!file || !GetFileSizeEx(file.get(), &size)) return -1;
-  unlha::HandleSource source(file.get(), static_cast<uint64_t>(size.QuadPart));
+  HandleSource source(file.get(), static_cast<uint64_t>(size.QuadPart));
   lha::Archive reader(source);
   lha::Entry entry;
   while (reader.next(entry)) {

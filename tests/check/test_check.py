@@ -185,6 +185,17 @@ class CheckerTable:
         self.assertIn("警告: インストール先: corvik1.ini の [DIR] MASTER のフォルダ C:\\NOSUCH\\材料\\ がありません。"
                       "マスタは変換されません", out)
 
+    def test_names_apart_by_a_trail_byte_are_two_files(self):
+        # イ is 83 43 and ツ is 83 63: upper-cased byte by byte they were one name. KIGU.DAT and
+        # kigu.dat are one name on Windows.
+        m = self.medium("trail byte names")
+        m.archive(2, "DATA.lzh", {"イ.TXT": "い", "ツ.TXT": "つ", "KIGU.DAT": "器具", "kigu.dat": "器具"})
+        out, rc = self.run_checker(m.write())
+        self.assertEqual(0, rc, out)
+        self.assertIn("ファイル名 kigu.dat が 2 つ以上あります", out)
+        self.assertNotIn("ファイル名 ツ.TXT が 2 つ以上あります", out)
+        self.assertNotIn("ファイル名 イ.TXT が 2 つ以上あります", out)
+
     def test_capacity_none_for_a_folder_medium(self):
         # One folder with the files of both disks: no floppy to fill.
         m = self.medium("folder medium")

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "framework/handle.h"
+#include "framework/work_file.h"
 #include "test_support.h"
-#include "unlha32/unlha32_api.h"
 #include "update/safe_write.h"
 
 namespace {
@@ -22,7 +22,7 @@ std::vector<std::string> WorkFilesIn(const std::string& folder)
     UniqueFind search(FindFirstFileA((folder + "*").c_str(), &found));
     if (search) {
         do {
-            if (LhaIsWorkFileName(found.cFileName))
+            if (IsWorkFileName(found.cFileName))
                 names.push_back(found.cFileName);
         } while (FindNextFileA(search.get(), &found));
     }
@@ -129,12 +129,15 @@ TEST(SafeWrite, TargetHeldForAMomentIsWaitedFor)
     for (DWORD holdMs : {300, 3000}) {
         SCOPED_TRACE(holdMs);
         WriteBytes(dir / "dst.txt", "old");
-        const std::string work = NewWorkFile(dir.path());
-        WriteBytes(work, "new");
-        FileHolder holder(dir / "dst.txt", GENERIC_READ, FILE_SHARE_READ, holdMs);
-        ASSERT_TRUE(holder.Held());
-        const bool placed = PutInPlace(work, dir / "dst.txt");
-        holder.WaitUntilDone();
+        bool placed = false;
+        {
+            WorkFile work(dir.path());
+            ASSERT_TRUE(work.Write("new"));
+            FileHolder holder(dir / "dst.txt", GENERIC_READ, FILE_SHARE_READ, holdMs);
+            ASSERT_TRUE(holder.Held());
+            placed = work.PutInPlace(dir / "dst.txt");
+            holder.WaitUntilDone();
+        }   // a work file that did not take the target's place goes with its owner
         EXPECT_EQ(holdMs < 1000, placed);
         EXPECT_EQ(placed ? "new" : "old", ReadBytes(dir / "dst.txt"));
         EXPECT_TRUE(WorkFilesIn(dir.path()).empty());

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/status_window.h"
+#include "update/status_window.h"
 
 namespace {
 

@@ -973,34 +973,4 @@ TEST_F(UpdateRunSmallDisk, StampsThatTheDiskCutsNeverReplaceTheSettingsFile)
     EXPECT_EQ(std::string(20, 'o'), Key(settings, "OPTION1000", "OPTIONS"));
 }
 
-TEST(UpdateRunHelpers, ReplaceAllInPlace)
-{
-    struct Case {
-        std::string text, search, replacement, out;
-    } cases[] = {
-        {"V 8.0S and 8.0S", "8.0S", "9.0S", "V 9.0S and 9.0S"},
-        {"8.0S", "8.0S", "x8.0Sx", "x8.0Sx"},   // inserted text is not searched again
-        {"8.0S8.0S", "8.0S", "", ""},
-        {"none", "8.0S", "9", "none"},
-        {"ア", "A", "B", "ア"},   // ア is 83 41: no match on a trail byte
-        {std::string(120, 'x') + "8.0S", "8.0S", "10.0SP", std::string(120, 'x') + "10.0SP"},
-    };
-    for (auto& c : cases) {
-        std::string t = c.text;
-        EXPECT_EQ(c.out, ReplaceAllInPlace(t, c.search, c.replacement)) << c.text;
-    }
-}
-
-TEST(UpdateRunHelpers, DriveRootAndFileNames)
-{
-    EXPECT_EQ("A:\\", DriveRootOf("A:"));
-    EXPECT_EQ("A:\\", DriveRootOf("A:\\upd\\"));
-    EXPECT_EQ("\\\\srv\\share\\", DriveRootOf("\\\\srv\\share\\upd\\"));
-    EXPECT_EQ("", DriveRootOf("upd\\"));
-    EXPECT_EQ("START", FileTitleOf("START"));
-    EXPECT_EQ("START", FileTitleOf("sub\\START.LZH"));
-    EXPECT_EQ("表", FileTitleOf("A:表.TXT"));
-    EXPECT_EQ("表.TXT", FileNameOf("A:\\ソ\\表.TXT"));
-}
-
 }   // namespace

@@ -18,6 +18,7 @@
 
 #include "../lha/lha_writer.h"
 #include "framework/handle.h"
+#include "framework/work_file.h"
 #include "test_support.h"
 #include "unlha32_api.h"
 
@@ -188,10 +189,10 @@ TEST_F(Unlha32, XKeepsFoldersInsideTheDestination) {
 
 TEST(Unlha32WorkFiles, NamePatternIsExact) {
   for (const char* name : {"~TVR01A3.TMP", "~TVR1.TMP", "~tvrffff.tmp", "~TVR00aB.Tmp"})
-    EXPECT_TRUE(LhaIsWorkFileName(name)) << name;
+    EXPECT_TRUE(IsWorkFileName(name)) << name;
   for (const char* name : {"~TVR.TMP", "~TVR12345.TMP", "~TVRG123.TMP", "~TVR1234.TXT", "~TVR1234.TMP.bak",
                            "x~TVR1234.TMP", "~TVR1234", "~TV1234.TMP", "lh1.tmp", ""})
-    EXPECT_FALSE(LhaIsWorkFileName(name)) << name;
+    EXPECT_FALSE(IsWorkFileName(name)) << name;
 }
 
 // Work files a killed extraction left behind go from every folder the command writes a file into,

@@ -5,7 +5,7 @@
 #include "lha/archive.h"
 #include "lha/names.h"
 #include "tools/check/checks.h"
-#include "tools/check/sjis_text.h"
+#include "framework/sjis_text.h"
 
 namespace check {
 
@@ -60,7 +60,7 @@ const char* NameProblemText(lha::NameProblem p)
 
 bool HasQuestionMark(const std::string& sjis)
 {
-    for (size_t i = 0; i < sjis.size(); i += lha::sjis_char_length(sjis, i))
+    for (size_t i = 0; i < sjis.size(); i += CharLength(sjis, i))
         if (sjis[i] == '?')
             return true;
     return false;
@@ -82,8 +82,7 @@ ArchiveContents CheckOne(Report& report, const std::string& where, const std::st
         if (e.is_symlink() || e.is_directory())
             continue;   // links are never made; `e` makes no folders
         const std::string member = Shown(e.stored_name);
-        const size_t slash = e.path.rfind('/');
-        const std::string name = slash == std::string::npos ? e.path : e.path.substr(slash + 1);
+        const std::string name = lha::member_file_name(e.path);
         if (HasQuestionMark(name)) {
             report.Error(where,
                          prefix + "メンバ名 " + member +
@@ -136,9 +135,9 @@ void CheckArchives(CheckState& s)
         std::vector<std::string> names;
         if (IsStartEntry(e)) {
             for (int k : kinds)
-                names.push_back(e.Name + std::to_string(k) + ".lzh");
+                names.push_back(MediumFileOf(e, k));
         } else {
-            names.push_back(EntryFileName(e));
+            names.push_back(PlanFileOf(e));
         }
         for (const std::string& name : names) {
             std::string path, bytes;

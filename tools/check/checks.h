@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/plan_file.h"
+#include "update/plan_file.h"
+#include "update/rules.h"
 #include "tools/check/medium.h"
 #include "tools/check/report.h"
 
@@ -44,13 +45,6 @@ void CheckCapacity(CheckState& s);
 void CheckArchives(CheckState& s);
 // The pictures of lines 22-25.
 void CheckPictures(CheckState& s);
-
-// The kinds of system the plan's settings name and keywords can identify, in order.
-std::vector<int> ReachableKinds(const UpdatePlan& plan);
-// The entry is the START archive.
-bool IsStartEntry(const PlanEntry& e);
-// Where an entry's file (the archive with ".lzh") lies on the medium, as the plan names it.
-std::string EntryFileName(const PlanEntry& e);
 
 // What an update of the system in `target` would do; writes nothing. Lines of the plan go to
 // `lines`, refusals and doubts to the report.

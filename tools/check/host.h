@@ -39,14 +39,15 @@ std::string Native(const std::string& sjis);
 // Shift-JIS text turned into the output's encoding; bytes that are not Shift-JIS show as \xNN.
 std::string Shown(const std::string& sjis);
 
-// A text of this program's own (its string literals) in Shift-JIS, as settings files hold it.
+// A text of this system (a file name, or a string literal of the checker) in Shift-JIS.
 std::string Sjis(const std::string& literal);
 
-// A folder the installed system names by its Windows path (such as "C:\\SYS\\材料\\", Shift-JIS)
-// turned into a folder of this machine, for a system installed in `target`: as it is on Windows;
-// on Linux the drive is the Wine prefix's "drive_c" (or other letter) that holds the target.
-// False when it cannot be placed.
-bool PlaceSystemPath(const std::string& target, const std::string& sjisPath, std::string& folder);
+// A path as the program forms it on Windows (Shift-JIS, '\' or '/' separators): below a drive
+// letter ("C:\SYS\材料\1\"), absolute, or relative to the current folder, found on this machine
+// with letters in any case. On Windows it is the path itself; on Linux a drive letter is the Wine
+// prefix's "drive_c" (or other letter) that holds `target`, and the rest is looked up component by
+// component. False when nothing is there.
+bool FindSystemPath(const std::string& target, const std::string& sjisPath, std::string& native);
 
 // Writes one line of output (in the output's encoding) and a line end.
 void WriteLine(const std::string& text);

@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "tools/check/medium.h"
-#include "tools/check/sjis_text.h"
+#include "framework/sjis_text.h"
 
 namespace check {
 
@@ -63,7 +63,15 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
     return ok;
 }
 
-std::string NameKey(const std::string& name) { return UpperAscii(name); }   // UTF-8: bytes are safe
+std::string NameKey(const std::string& name)
+{
+    // UTF-8: every byte of a multi-byte character is 80 or more, so bytes are upper-cased alone.
+    std::string key = name;
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return key;
+}
 
 size_t CharacterLength(const std::string& name, size_t i)
 {
@@ -116,33 +124,52 @@ std::string Shown(const std::string& sjis) { return FromCp932(sjis, true); }
 
 std::string Sjis(const std::string& literal) { return Convert("CP932", "UTF-8", literal, false); }
 
-bool PlaceSystemPath(const std::string& target, const std::string& sjisPath, std::string& folder)
+namespace {
+// The components of a Shift-JIS path walked down from a folder of this machine, each found as
+// written or with letters in any case.
+bool WalkFrom(std::string at, const std::string& sjisRest, std::string& native)
 {
-    if (sjisPath.size() < 3 || sjisPath[1] != ':' || (sjisPath[2] != '\\' && sjisPath[2] != '/'))
-        return false;
-    const char letter = static_cast<char>(tolower(static_cast<unsigned char>(sjisPath[0])));
+    for (const std::string& part : PathComponents(sjisRest)) {
+        const std::string name = Native(part);
+        std::string next = JoinPath(at, name);
+        struct stat st;
+        if (stat(next.c_str(), &st) != 0 && !FindNative(at, name, nullptr, &next))
+            return false;
+        at = next;
+    }
+    native = at;
+    return true;
+}
+
+// The Wine prefix's folder of a drive letter: "drive_c" among the folders that hold target.
+bool DriveFolder(const std::string& target, char driveLetter, std::string& folder)
+{
     char* real = realpath(target.c_str(), nullptr);
     if (!real)
         return false;
     std::string at = real;
     free(real);
-    const std::string drive = std::string("drive_") + letter;
+    const std::string drive = std::string("drive_") + static_cast<char>(tolower(static_cast<unsigned char>(driveLetter)));
     while (!at.empty() && at != "/") {
         const size_t slash = at.rfind('/');
         if (at.compare(slash + 1, std::string::npos, drive) == 0) {
             folder = at;
-            for (const std::string& part : PathComponents(sjisPath.substr(3))) {
-                FolderItem item;
-                std::string next;
-                if (!FindNative(folder, Native(part), &item, &next) || !item.folder)
-                    return false;
-                folder = next;
-            }
             return true;
         }
         at = at.substr(0, slash == 0 ? 1 : slash);
     }
     return false;
+}
+}   // namespace
+
+bool FindSystemPath(const std::string& target, const std::string& sjisPath, std::string& native)
+{
+    if (HasDrivePrefix(sjisPath)) {
+        std::string drive;
+        return DriveFolder(target, sjisPath[0], drive) && WalkFrom(drive, sjisPath.substr(2), native);
+    }
+    const bool absolute = !sjisPath.empty() && (sjisPath[0] == '/' || sjisPath[0] == '\\');
+    return !sjisPath.empty() && WalkFrom(absolute ? "/" : ".", sjisPath, native);
 }
 
 void WriteLine(const std::string& text)

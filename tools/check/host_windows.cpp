@@ -6,8 +6,7 @@
 
 #include <cstdio>
 
-#include "app/plan_file.h"
-#include "lha/names.h"
+#include "framework/sjis_text.h"
 
 namespace check {
 
@@ -18,18 +17,6 @@ int64_t UnixSeconds(const FILETIME& ft)
 {
     const uint64_t t = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
     return static_cast<int64_t>(t / 10000000u) - 11644473600LL;
-}
-
-// The last character of a Shift-JIS text is a separator (not the trail byte of a double-byte one).
-bool EndsWithSeparator(const std::string& s)
-{
-    bool last = false;
-    for (size_t i = 0; i < s.size();) {
-        const size_t n = lha::sjis_char_length(s, i);
-        last = n == 1 && (s[i] == '\\' || s[i] == '/');
-        i += n;
-    }
-    return last;
 }
 }   // namespace
 
@@ -77,9 +64,9 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
     return ok;
 }
 
-std::string NameKey(const std::string& name) { return UpperAsciiSjis(name); }
+std::string NameKey(const std::string& name) { return UpperAscii(name); }
 
-size_t CharacterLength(const std::string& name, size_t i) { return lha::sjis_char_length(name, i); }
+size_t CharacterLength(const std::string& name, size_t i) { return CharLength(name, i); }
 
 std::string JoinPath(const std::string& folder, const std::string& name)
 {
@@ -96,10 +83,10 @@ std::string Shown(const std::string& sjis) { return sjis; }
 
 std::string Sjis(const std::string& literal) { return literal; }
 
-bool PlaceSystemPath(const std::string&, const std::string& sjisPath, std::string& folder)
+bool FindSystemPath(const std::string&, const std::string& sjisPath, std::string& native)
 {
-    folder = sjisPath;
-    return !folder.empty();
+    native = sjisPath;
+    return GetFileAttributesA(sjisPath.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void WriteLine(const std::string& text)

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "tools/check/checks.h"
-#include "tools/check/sjis_text.h"
+#include "framework/sjis_text.h"
 
 using namespace check;
 

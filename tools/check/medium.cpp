@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "tools/check/sjis_text.h"
+#include "framework/sjis_text.h"
 
 namespace check {
 

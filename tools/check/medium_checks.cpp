@@ -3,7 +3,7 @@
 #include <set>
 
 #include "tools/check/checks.h"
-#include "tools/check/sjis_text.h"
+#include "framework/sjis_text.h"
 
 namespace check {
 
@@ -65,7 +65,7 @@ void CheckMediumFiles(CheckState& s)
         const std::string where = Report::Line(e.Line);
         if (e.Disk < 1)
             continue;
-        const bool prompted = !m.FolderMedium() && e.Disk != 1 && e.Disk != current;
+        const bool prompted = AsksForDisk(e, current, !m.FolderMedium());
         if (prompted)
             current = e.Disk;
         const std::string folder = m.FolderOf(e.Disk);
@@ -77,9 +77,9 @@ void CheckMediumFiles(CheckState& s)
             continue;
         }
         if (!IsStartEntry(e)) {
-            want(e.Disk, EntryFileName(e));
-            if (!FindFile(folder, EntryFileName(e)))
-                s.report.Error(where, OnDisk(s, e.Disk) + " に " + Shown(EntryFileName(e)) + " がありません");
+            want(e.Disk, PlanFileOf(e));
+            if (!FindFile(folder, PlanFileOf(e)))
+                s.report.Error(where, OnDisk(s, e.Disk) + " に " + Shown(PlanFileOf(e)) + " がありません");
             continue;
         }
         // START: one archive per kind, the kind's number appended to the name.
@@ -87,15 +87,15 @@ void CheckMediumFiles(CheckState& s)
         std::vector<int> keywordLines;
         int present = 0;
         for (int k : kinds) {
-            const std::string name = e.Name + std::to_string(k) + ".lzh";
+            const std::string name = MediumFileOf(e, k);
             want(e.Disk, name);
             if (FindFile(folder, name)) {
                 ++present;
                 continue;
             }
             missing += (missing.empty() ? "" : ", ") + Shown(name);
-            if (k >= 1 && k <= 15)
-                keywordLines.push_back(27 + k);
+            if (k >= kFirstTitleKind && k <= kLastTitleKind)
+                keywordLines.push_back(kPlanKeywordLine + k - kFirstTitleKind);
         }
         if (present == 0)
             s.report.Error(where, OnDisk(s, e.Disk) + " に START 書庫が 1 つもありません (" + missing + ")");
@@ -108,10 +108,10 @@ void CheckMediumFiles(CheckState& s)
                     "の展開で更新が止まります。使わない種類なら、そのキーワードがどのタイトルにも現れないことを確かめて"
                     "ください");
         // The disk prompt looks for the entry's name as written, before the kind is appended.
-        want(e.Disk, EntryFileName(e));
-        if (prompted && !FindFile(folder, EntryFileName(e)))
+        want(e.Disk, PlanFileOf(e));
+        if (prompted && !FindFile(folder, PlanFileOf(e)))
             s.report.Error(where,
-                           "ディスク " + std::to_string(e.Disk) + " を求めるとき " + Shown(EntryFileName(e)) +
+                           "ディスク " + std::to_string(e.Disk) + " を求めるとき " + Shown(PlanFileOf(e)) +
                                " を探すので、いつまでも先へ進めません。START の項目はディスク 1 "
                                "に置くか、同じディスクの別の項目の後にしてください");
     }

@@ -4,7 +4,7 @@
 
 #include "bitmap/bmp_rules.h"
 #include "tools/check/checks.h"
-#include "tools/check/sjis_text.h"
+#include "framework/sjis_text.h"
 
 namespace check {
 

@@ -2,9 +2,8 @@
 #include <cstdlib>
 #include <set>
 
-#include "lha/names.h"
 #include "tools/check/checks.h"
-#include "tools/check/sjis_text.h"
+#include "framework/sjis_text.h"
 
 namespace check {
 
@@ -27,34 +26,25 @@ bool AllDigits(std::string s)
     return s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-bool IsDremola(const std::string& settings) { return UpperAscii(settings) == "DREMOLA1.INI"; }
-}   // namespace
-
-bool IsStartEntry(const PlanEntry& e) { return e.IsArchive() && FileTitleOf(e.Name) == "START"; }
-
-std::string EntryFileName(const PlanEntry& e) { return e.IsArchive() ? e.Name + ".lzh" : e.Name; }
-
-std::vector<int> ReachableKinds(const UpdatePlan& plan)
+// Valid UTF-8 that holds at least one multi-byte character.
+bool LooksLikeUtf8(const std::string& bytes)
 {
-    std::vector<int> kinds;
-    const bool null = plan.SettingsFileName == "NULL";
-    if (!IsDremola(plan.SettingsFileName)) {
-        // The first keyword found wins: a keyword that holds an earlier one (the same text, or an
-        // empty one, which every title holds) is never the first found.
-        for (int k = 1; k <= 15; ++k) {
-            bool shadowed = false;
-            for (int j = 1; j < k && !shadowed; ++j)
-                shadowed = FindWhole(plan.TitleKeywords[k - 1], plan.TitleKeywords[j - 1]) != std::string::npos;
-            if (!shadowed)
-                kinds.push_back(k);
-        }
+    bool multi = false;
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || (n == 2 && c < 0xC2) || i + n > bytes.size())
+            return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+                return false;
+        multi = multi || n > 1;
+        i += n;
     }
-    if (null || IsDremola(plan.SettingsFileName)) {
-        kinds.push_back(0);
-        kinds.push_back(99);
-    }
-    return kinds;
+    return multi;
 }
+
+}   // namespace
 
 void CheckPlanText(CheckState& s)
 {
@@ -109,38 +99,38 @@ void CheckPlanHeader(CheckState& s)
 
     const std::string& settings = plan.SettingsFileName;
     if (settings.empty())
-        s.report.Error(Report::Line(19),
+        s.report.Error(Report::Line(kPlanSettingsLine),
                        "設定ファイル名が空です。ファイル名 (corvik1.ini など) か NULL を書いてください");
-    else if (settings != "NULL" && UpperAscii(settings) == "NULL")
-        s.report.Error(Report::Line(19),
+    else if (settings != kSearchSettingsName && UpperAscii(settings) == "NULL")
+        s.report.Error(Report::Line(kPlanSettingsLine),
                        Quoted(settings) +
                            "は NULL と見なされず、その名前の設定ファイルが探されます。大文字で NULL と書いてください");
 
     const int masterFlag = atoi(plan.MasterAdjustFlag.c_str());
-    if (masterFlag == 1 && settings != "NULL" && UpperAscii(settings) != "CORVIK1.INI" && !settings.empty())
-        s.report.Warning(Report::Line(18),
+    if (masterFlag == 1 && settings != kSearchSettingsName && UpperAscii(settings) != "CORVIK1.INI" && !settings.empty())
+        s.report.Warning(Report::Line(kPlanMasterFlagLine),
                          "マスタ変換 (1) ですが、19 行目の設定ファイルは" + Quoted(settings) +
                              "です。マスタは 19 行目にかかわらず corvik1.ini の [DIR] MASTER のフォルダから探されます");
 
     const std::string& category = plan.SystemCategory;
     const int cat = atoi(category.c_str());
     if (!category.empty() && (cat < 0 || cat > 4 || !AllDigits(category)))
-        s.report.Warning(Report::Line(20),
+        s.report.Warning(Report::Line(kPlanCategoryLine),
                          Quoted(category) + "はどの種別キーにも当たりません (1 電気、2 水道、3 設備、4 建築)");
 
     // Tabs of lines 26 and 27: each tab and the byte after it become a line break.
-    for (int line = 26; line <= 27 && line <= r.LinesInFile; ++line) {
+    for (int line = kPlanNoticeLine; line <= kPlanGuideLine && line <= r.LinesInFile; ++line) {
         const std::string& text = r.RawLines[line - 1];
         int tabs = 0;
         for (size_t i = 0; i < text.size() && tabs < 100;) {
-            const size_t n = lha::sjis_char_length(text, i);
+            const size_t n = CharLength(text, i);
             if (text[i] != '\t') {
                 i += n;
                 continue;
             }
             ++tabs;
             if (i + 1 < text.size() && text[i + 1] != ' ' && text[i + 1] != '\t') {
-                const size_t m = lha::sjis_char_length(text, i + 1);
+                const size_t m = CharLength(text, i + 1);
                 const std::string lost = text.substr(i + 1, m);
                 if (m == 2)
                     s.report.Error(
@@ -157,10 +147,10 @@ void CheckPlanHeader(CheckState& s)
     }
 
     // Keywords: an empty one matches every title.
-    if (!IsDremola(settings)) {
+    if (!KindByMaker(settings)) {
         for (int k = 0; k < 15; ++k) {
             if (plan.TitleKeywords[k].empty())
-                s.report.Warning(Report::Line(28 + k),
+                s.report.Warning(Report::Line(kPlanKeywordLine + k),
                                  "キーワードが空です。空のキーワードはどのタイトルにも一致します。使わない行には「未使"
                                  "用」などタイトルに現れない文字を書いてください");
         }
@@ -171,7 +161,7 @@ void CheckPlanHeader(CheckState& s)
     const std::string* pictures[] = {&plan.ViewPicture, &plan.NoticePicture, &plan.TargetPicture, &plan.ConfirmPicture};
     for (int i = 0; i < 4; ++i)
         if (pictures[i]->empty())
-            s.report.Warning(Report::Line(22 + i), std::string(what[i]) + "の絵が空です。絵は表示されません");
+            s.report.Warning(Report::Line(kPlanPictureLine + i), std::string(what[i]) + "の絵が空です。絵は表示されません");
 }
 
 void CheckEntries(CheckState& s)

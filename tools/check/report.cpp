@@ -20,4 +20,12 @@ std::string Format(const Finding& f)
     return line + f.text;
 }
 
+std::string Grouped(unsigned long long n)
+{
+    std::string digits = std::to_string(n);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<size_t>(i), ",");
+    return digits;
+}
+
 }   // namespace check

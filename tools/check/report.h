@@ -32,4 +32,7 @@ private:
 // "エラー: where: text" in the output's encoding (the parts are already in it).
 std::string Format(const Finding& f);
 
+// A number with thousands separators: 1,457,664.
+std::string Grouped(unsigned long long n);
+
 }   // namespace check

@@ -26,6 +26,14 @@ inline bool is_lone_lead(const std::string& s, size_t i) {
 // 0xFF) into '/'.
 std::string normalise_separators(const std::string& name);
 
+// The name the `e` command writes a member under: the last component of its normalised path
+// ('/' separators; '/' is never the second byte of a double-byte character). Empty for a path
+// that ends in a separator.
+inline std::string member_file_name(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 enum class NameProblem {
   None,
   Empty,            // nothing left once roots, drives and "." are dropped

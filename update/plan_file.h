@@ -1,6 +1,6 @@
 // The update plan "info.txt" as data: its 42 header lines and its entry lines, read from the file's
 // bytes by portable code (no Windows calls), so that the program and the medium checker share one
-// reader. Shift-JIS is walked by the archive core's character rule.
+// reader. Shift-JIS is walked by framework/sjis_text.h.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -8,6 +8,14 @@
 
 // Number of header lines before the entry lines.
 constexpr int kPlanHeaderLines = 42;
+// Where the header's parts lie (line numbers, from 1).
+constexpr int kPlanMasterFlagLine = 18;
+constexpr int kPlanSettingsLine = 19;
+constexpr int kPlanCategoryLine = 20;
+constexpr int kPlanPictureLine = 22;   // 22-25: the background, the notice, target and confirmation pages
+constexpr int kPlanNoticeLine = 26;
+constexpr int kPlanGuideLine = 27;
+constexpr int kPlanKeywordLine = 28;   // 28-42: the title keywords of kinds 1-15
 
 // The kind of an entry: an LHA archive to extract (named without ".lzh"), or any other value, a
 // single file copied as it is.
@@ -86,6 +94,3 @@ int DiskNumberOf(const std::string& field);
 
 // The text split into lines as a text-mode read gives them.
 std::vector<std::string> TextModeLines(const std::string& bytes);
-
-// ASCII letters a-z become A-Z; double-byte Shift-JIS characters are left as they are.
-std::string UpperAsciiSjis(const std::string& s);

@@ -1,9 +1,8 @@
-#include "app/page_picture.h"
+#include "bitmap/page_picture.h"
 
 #include <utility>
 #include <vector>
 
-#include "app/plan.h"
 #include "bitmap/bitmap.h"
 #include "res/resource.h"
 
@@ -16,9 +15,8 @@ std::vector<std::pair<std::string, LoadedBitmap>>& Pictures()
     return pictures;
 }
 
-const LoadedBitmap& PictureOf(const std::string& name)
+const LoadedBitmap& PictureOf(const std::string& path)
 {
-    const std::string path = SourceDir + name;
     for (const auto& [known, picture] : Pictures())
         if (known == path)
             return picture;
@@ -29,18 +27,18 @@ const LoadedBitmap& PictureOf(const std::string& name)
 
 }   // namespace
 
-void LoadMediumPictures(const std::vector<std::string>& names)
+void LoadMediumPictures(const std::vector<std::string>& paths)
 {
-    for (const std::string& name : names)
-        PictureOf(name);
+    for (const std::string& path : paths)
+        PictureOf(path);
 }
 
-bool DrawMediumPicture(HDC dc, const RECT& rect, const std::string& name)
+bool DrawMediumPicture(HDC dc, const RECT& rect, const std::string& path)
 {
-    return PictureOf(name).Draw(dc, rect, SRCCOPY);
+    return PictureOf(path).Draw(dc, rect, SRCCOPY);
 }
 
-void PaintPagePicture(CDialog& page, const std::string& pictureFile)
+void PaintPagePicture(CDialog& page, const std::string& path)
 {
     CPaintDC pageDC(&page);
     CWnd frame = page.GetDlgItem(IDC_PAGE_PICTURE);
@@ -49,5 +47,5 @@ void PaintPagePicture(CDialog& page, const std::string& pictureFile)
     frame.UpdateWindow();
     RECT rect;
     frame.GetClientRect(&rect);
-    DrawMediumPicture(dc, rect, pictureFile);
+    DrawMediumPicture(dc, rect, path);
 }

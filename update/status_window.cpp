@@ -1,5 +1,5 @@
 // The status window of the update run: a caption, one line of text and a progress bar.
-#include "app/status_window.h"
+#include "update/status_window.h"
 
 #include <commctrl.h>
 

@@ -1,10 +1,10 @@
-#include "app/plan_file.h"
+#include "update/plan_file.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 
-#include "lha/names.h"
+#include "framework/sjis_text.h"
 
 void TabsToLineBreaks(std::string& text)
 {
@@ -38,18 +38,6 @@ std::vector<std::string> TextModeLines(const std::string& bytes)
         start = lf + 1;
     }
     return lines;
-}
-
-std::string UpperAsciiSjis(const std::string& s)
-{
-    std::string out = s;
-    for (size_t i = 0; i < out.size();) {
-        size_t n = lha::sjis_char_length(out, i);
-        if (n == 1 && out[i] >= 'a' && out[i] <= 'z')
-            out[i] = static_cast<char>(out[i] - 'a' + 'A');
-        i += n;
-    }
-    return out;
 }
 
 namespace {
@@ -147,7 +135,7 @@ PlanReading ParsePlan(const std::string& bytes)
             plan.Entries.clear();
             break;
         }
-        plan.Entries.push_back(PlanEntry{disk, atoi(fields[1].c_str()), UpperAsciiSjis(fields[2]), fields[3], number});
+        plan.Entries.push_back(PlanEntry{disk, atoi(fields[1].c_str()), UpperAscii(fields[2]), fields[3], number});
     }
 
     TabsToLineBreaks(plan.NoticeText);
