@@ -162,19 +162,16 @@ def plan_header(changes):
     return header
 
 
-def lay_out_medium(folder, header, kind):
+def lay_out_medium(folder, header):
     """Both disks' files in one folder (an unattended update reads no disk by disk)."""
     shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
+    media.lay_out(folder, header, ENTRIES,
+                  archives=[("PROGRAM.lzh", {"KENSETSU.TXT": "建設単価\r\n" * 40, "図面.TXT": "図面\r\n"})] +
+                  [("START%d.lzh" % k, {"KIND.TXT": "種類 %d\r\n" % k, "ツ.TXT": "つ"}) for k in (0, 1, 99)] +
+                  [("DATA.lzh", {"KIGU.DAT": "器具 " * 500, "イ.TXT": "い"}, {"method": 7})],
+                  files={"README.TXT": "お読みください\r\n"})
     for name in ("Tovrin.exe", "UNLHA32.dll"):
         shutil.copy(os.path.join(ROOT, "out", name), folder)
-    media.make_archive(os.path.join(folder, "PROGRAM.lzh"), {"KENSETSU.TXT": "建設単価\r\n" * 40, "図面.TXT": "図面\r\n"})
-    for k in (0, 1, 99):
-        media.make_archive(os.path.join(folder, "START%d.lzh" % k), {"KIND.TXT": "種類 %d\r\n" % k, "ツ.TXT": "つ"})
-    media.make_archive(os.path.join(folder, "DATA.lzh"), {"KIGU.DAT": "器具 " * 500, "イ.TXT": "い"}, method=7)
-    with open(os.path.join(folder, "README.TXT"), "wb") as f:
-        f.write(media.sjis("お読みください\r\n"))
-    media.write_plan(folder, header, ENTRIES)
 
 
 def lay_out_masters(folder):
@@ -217,7 +214,7 @@ class DryRunTableTest(unittest.TestCase):
                 media.make_installed_system(system, **kwargs)
                 if masters_at:
                     lay_out_masters(os.path.join(system, "材料") if masters_at == "system" else current)
-                lay_out_medium(medium, plan_header(changes), kind)
+                lay_out_medium(medium, plan_header(changes))
 
                 out, rc = self.dry_run(system, system_win, medium, current)
                 files, keys, masters = planned(out.splitlines(), system_win)
