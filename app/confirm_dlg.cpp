@@ -13,6 +13,4 @@ BOOL CConfirmDlg::OnInitDialog()
     return TRUE;
 }
 
-void CConfirmDlg::OnCancel() { CDialog::OnCancel(); }
-
 void CConfirmDlg::OnPaint() { PaintPagePicture(*this, PictureFile); }

@@ -15,8 +15,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    // 戻る and Esc: the page ends with IDCANCEL.
-    void OnCancel() override;
+    // 戻る and Esc end the page with IDCANCEL (CDialog::OnCancel).
     void OnPaint();
 
     DECLARE_MESSAGE_MAP()

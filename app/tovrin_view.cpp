@@ -1,6 +1,6 @@
 // The window parts of the view: creation, the background picture and the wizard's commands, the
-// target checks it offers and the update run it starts. The plan reading is in plan.cpp; the checks
-// and the run themselves are in update/.
+// target checks it offers and the update run it starts. ReadPlan is in plan.cpp (the reader itself
+// in update/plan_file.cpp); the checks and the run are in update/.
 #include "app/tovrin_view.h"
 
 #include "app/confirm_dlg.h"
@@ -35,8 +35,8 @@ int CTovrinView::OnCreate(LPCREATESTRUCTA lpcs)
     ReadPlan();   // its outcome is looked at when the notice page is due
     // The pictures are read now, while disk 1 is in: later paints (during a disk swap too) draw
     // them from memory.
-    LoadMediumPictures({SourceDir + ViewPicture, SourceDir + NoticePicture, SourceDir + TargetPicture,
-                        SourceDir + ConfirmPicture});
+    LoadMediumPictures(
+        {SourceDir + ViewPicture, SourceDir + NoticePicture, SourceDir + TargetPicture, SourceDir + ConfirmPicture});
     if (CView::OnCreate(lpcs) == -1)
         return -1;
     PostMessage(WM_COMMAND, ProgramSwitches.Unattended() ? ID_UNATTENDED_RUN : ID_WIZARD_NOTICE);

@@ -56,7 +56,6 @@ public:
     BOOL WriteProfileString(const char* lpszSection, const char* lpszEntry, const char* lpszValue);
     // Puts a file at the top of the recent-file list (once; the oldest falls off).
     void AddToRecentFileList(const char* lpszPathName);
-    const std::vector<std::string>& RecentFiles() const { return m_recentFiles; }
 
     // ---- wait cursor ----
     // +1 shows the hourglass (counted), -1 takes one back, 0 shows it again after a message box.

@@ -31,15 +31,3 @@ size_t ApplyTypeRule(char* line, size_t length)
         line[13] = 'Z';
     return length;
 }
-
-namespace {
-std::string Written(std::string line, LineRule rule)
-{
-    line.resize(rule(&line[0], line.size()));
-    return line + "\r\n";
-}
-}   // namespace
-
-std::string SizeRule(const std::string& line) { return Written(line, ApplySizeRule); }
-
-std::string TypeRule(const std::string& line) { return Written(line, ApplyTypeRule); }

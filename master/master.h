@@ -62,10 +62,6 @@ size_t ApplySizeRule(char* line, size_t length);
 // The type rule: "A" or "B" at offset 13 becomes "Z". Every other line is kept.
 size_t ApplyTypeRule(char* line, size_t length);
 
-// The rules on one line, for tests: the bytes written for line, line end (CR LF) included.
-std::string SizeRule(const std::string& line);
-std::string TypeRule(const std::string& line);
-
 // The per-folder procedure that both conversions share; rule is the only difference.
 bool ConvertMasterFolder(const std::string& folder, LineRule rule);
 

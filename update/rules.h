@@ -149,10 +149,10 @@ enum class Refusal {
 // What one entry does.
 struct EntryCourse {
     const PlanEntry* Entry = nullptr;
-    std::string MediumFile;              // MediumFileOf
-    std::string Destination;             // DestinationOf
-    std::string Target;                  // a single file: SingleFileTargetOf; an archive: empty
-    std::vector<KeyStamp> StampsBefore;  // StampsBeforeEntry
+    std::string MediumFile;               // MediumFileOf
+    std::string Destination;              // DestinationOf
+    std::string Target;                   // a single file: SingleFileTargetOf; an archive: empty
+    std::vector<KeyStamp> StampsBefore;   // StampsBeforeEntry
 };
 
 // What an update of the system in targetFolder will do, in the order the run does it.

@@ -151,15 +151,22 @@ void CStatusWindow::SetText(const std::string& text)
     Repaint();
 }
 
-void CStatusWindow::SetProgress(int done, int total)
+void CStatusWindow::SetProgress(int done, int total) { SetProgress(done, total, nullptr); }
+
+void CStatusWindow::SetProgress(int done, int total, const std::string& text) { SetProgress(done, total, &text); }
+
+void CStatusWindow::SetProgress(int done, int total, const std::string* text)
 {
     if (!window_)
         return;
     total_ = std::max(total, 0);
     done_ = std::max(0, std::min(done, total_));
-    const bool now = total_ != shownTotal_ || done_ == total_;
+    // A count that starts (again) shows its text at once.
+    const bool now = total_ != shownTotal_ || done_ == total_ || (text && done_ == 0);
     if (!now && GetTickCount() - lastPaint_ < kRepaintInterval)
         return;
+    if (text)
+        SetWindowTextA(text_, text->c_str());
     ShowProgress();
     Repaint();
 }

@@ -33,6 +33,9 @@ public:
     // let through) when it appears, disappears or gets another total, when done reaches total, and
     // otherwise at most every kRepaintInterval: a call in between only records the numbers.
     void SetProgress(int done, int total);
+    // The bar and the text that tells its count ("（12 / 154）"), shown together when the bar is
+    // repainted (and at once at a count of 0); in between neither changes.
+    void SetProgress(int done, int total, const std::string& text);
     // Lets pending messages of the thread through (PeekMessage, TranslateMessage, DispatchMessage).
     // A WM_QUIT taken on the way is posted again and ends the pumping.
     void Pump();
@@ -41,6 +44,7 @@ public:
     HWND Handle() const { return window_; }
 
 private:
+    void SetProgress(int done, int total, const std::string* text);
     void ShowProgress();
     void Repaint();
 

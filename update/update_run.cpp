@@ -87,7 +87,7 @@ private:
         return RunResult::Completed;
     }
 
-    // A message box owned by the view, noted in the log; the answer. The status window steps
+    // A message box owned by the request's window, noted in the log; the answer. The status window steps
     // aside while it shows.
     // Without a user (/SILENT, /VERYSILENT) the message only goes to the log, and the answer is the
     // one that writes nothing more: キャンセル at a prompt.
@@ -376,7 +376,8 @@ private:
         if (StampProfileFile(settingsPath_, stamps)) {
             written_ = true;
             for (size_t i = 0; i < stamps.size(); ++i)
-                log_.Event("設定 [" + stamps[i].Section + "] " + stamps[i].Key + " " + olds[i] + " → " + stamps[i].Value);
+                log_.Event("設定 [" + stamps[i].Section + "] " + stamps[i].Key + " " + olds[i] + " → " +
+                           stamps[i].Value);
             return true;
         }
         log_.Event("設定ファイルの書き込みに失敗しました");
@@ -394,8 +395,8 @@ private:
         const std::vector<KeyStamp> stamps = StampsBeforeEntry(entry, plan_, kind_);
         if (!stamps.empty() && !Stamp(stamps))
             return false;
-        const std::string command =
-            "e -mcw" + windowsFolder_ + " \"" + request_.SourceDir + ArchiveNameOf(entry, kind_) + "\" \"" + destination + "\"";
+        const std::string command = "e -mcw" + windowsFolder_ + " \"" + request_.SourceDir +
+            ArchiveNameOf(entry, kind_) + "\" \"" + destination + "\"";
         char output[256] = {};
         const FolderFiles before = FilesIn(destination);
         const int failed = library_.RunCommand(request_.Owner, command.c_str(), output, sizeof output);
@@ -455,18 +456,15 @@ private:
             return false;
         const bool shown = StatusShown();
         int converted = 0, masters = 0;
-        DWORD shownAt = 0;
         const MasterProgress progress = [&](int done, int total) {
             converted = done;
             masters = total;
-            // The count moves with the bar, a few times a second at most.
-            if (!shown || (done != 0 && done != total && GetTickCount() - shownAt < 150))
+            if (!shown)
                 return;
-            shownAt = GetTickCount();
+            // The count moves with the bar, as often as the status window repaints it.
             char text[128];
             FormatText(text, sizeof text, "材料マスタを変換しています（%d / %d）", done, total);
-            status_.SetProgress(done, total);   // a held-back bar comes along with the new text
-            status_.SetText(text);
+            status_.SetProgress(done, total, text);
         };
         MasterFailure sizeFailure, typeFailure;
         const bool sizes = ConvertMaterialSizes(masterSettings, progress, &sizeFailure);

@@ -1,5 +1,6 @@
 #include "lha/archive.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -105,8 +106,7 @@ void apply_extended(const uint8_t* p, size_t len, Entry& e, Extended& x, size_t 
 
 // Names may carry a comment after a zero byte (Amiga archivers).
 std::string cut_at_nul(std::string s) {
-  size_t z = s.find('\0');
-  if (z != std::string::npos) s.resize(z);
+  s.erase(std::find(s.begin(), s.end(), '\0'), s.end());
   return s;
 }
 

@@ -28,19 +28,15 @@ SOUND_ENTRIES = ["1,1,program,bin", "1,1,start,bin", "1,2,readme.txt,doc\\", "2,
 def make_template(folder, program_dir):
     """The sound medium: disk1 and disk2 under folder."""
     disk1, disk2 = os.path.join(folder, "disk1"), os.path.join(folder, "disk2")
-    for d in (disk1, disk2):
-        os.makedirs(d)
+    media.lay_out(disk1, sound_header(), SOUND_ENTRIES,
+                  archives=[("PROGRAM.lzh", {"KENSETSU.TXT": "建設単価\r\n" * 40, "図面.TXT": "図面\r\n"}),
+                            ("START1.lzh", {"KIND.TXT": "種類 1\r\n"})],
+                  files={"README.TXT": "お読みください\r\n"},
+                  pictures={"back.bmp": ("gradient:#0a2a5a-#5a8ac8", "64x48"),
+                            **{name + ".bmp": ("xc:#e0a020", "32x32") for name in ("notice", "target", "confirm")}})
+    media.lay_out(disk2, archives=[("DATA.lzh", {"KIGU.DAT": "器具 " * 500}, {"method": 7})])
     for name in ("Tovrin.exe", "UNLHA32.dll"):
         shutil.copy(os.path.join(program_dir, name), disk1)
-    media.make_archive(os.path.join(disk1, "PROGRAM.lzh"), {"KENSETSU.TXT": "建設単価\r\n" * 40, "図面.TXT": "図面\r\n"})
-    media.make_archive(os.path.join(disk1, "START1.lzh"), {"KIND.TXT": "種類 1\r\n"})
-    with open(os.path.join(disk1, "README.TXT"), "wb") as f:
-        f.write(media.sjis("お読みください\r\n"))
-    media.make_archive(os.path.join(disk2, "DATA.lzh"), {"KIGU.DAT": "器具 " * 500}, method=7)
-    media.make_picture(os.path.join(disk1, "back.bmp"), "gradient:#0a2a5a-#5a8ac8", "64x48")
-    for name in ("notice", "target", "confirm"):
-        media.make_picture(os.path.join(disk1, name + ".bmp"), "xc:#e0a020", "32x32")
-    media.write_plan(disk1, sound_header(), SOUND_ENTRIES)
 
 
 class Medium:

@@ -162,19 +162,17 @@ def plan_header(changes):
     return header
 
 
-def lay_out_medium(folder, header, kind):
+def lay_out_medium(folder, header):
     """Both disks' files in one folder (an unattended update reads no disk by disk)."""
     shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
+    media.lay_out(folder, header, ENTRIES,
+                  archives=[("PROGRAM.lzh",
+                             {"KENSETSU.TXT": "建設単価\r\n" * 40, "図面.TXT": "図面\r\n", "イ.TXT": "い"})] +
+                  [("START%d.lzh" % k, {"KIND.TXT": "種類 %d\r\n" % k, "ツ.TXT": "つ"}) for k in (0, 1, 99)] +
+                  [("DATA.lzh", {"KIGU.DAT": "器具 " * 500}, {"method": 7})],
+                  files={"README.TXT": "お読みください\r\n"})
     for name in ("Tovrin.exe", "UNLHA32.dll"):
         shutil.copy(os.path.join(ROOT, "out", name), folder)
-    media.make_archive(os.path.join(folder, "PROGRAM.lzh"), {"KENSETSU.TXT": "建設単価\r\n" * 40, "図面.TXT": "図面\r\n"})
-    for k in (0, 1, 99):
-        media.make_archive(os.path.join(folder, "START%d.lzh" % k), {"KIND.TXT": "種類 %d\r\n" % k, "ツ.TXT": "つ"})
-    media.make_archive(os.path.join(folder, "DATA.lzh"), {"KIGU.DAT": "器具 " * 500, "イ.TXT": "い"}, method=7)
-    with open(os.path.join(folder, "README.TXT"), "wb") as f:
-        f.write(media.sjis("お読みください\r\n"))
-    media.write_plan(folder, header, ENTRIES)
 
 
 def lay_out_masters(folder):
@@ -217,7 +215,7 @@ class DryRunTableTest(unittest.TestCase):
                 media.make_installed_system(system, **kwargs)
                 if masters_at:
                     lay_out_masters(os.path.join(system, "材料") if masters_at == "system" else current)
-                lay_out_medium(medium, plan_header(changes), kind)
+                lay_out_medium(medium, plan_header(changes))
 
                 out, rc = self.dry_run(system, system_win, medium, current)
                 files, keys, masters = planned(out.splitlines(), system_win)
@@ -242,8 +240,9 @@ class DryRunTableTest(unittest.TestCase):
                 self.assertIn("bin\\KIND.TXT", files)
                 with open(os.path.join(system, "bin", "KIND.TXT"), encoding="cp932") as f:
                     self.assertIn("種類 %d" % kind, f.read())
-                # イ.TXT and ツ.TXT are two files: each is added, neither replaces the other.
-                self.assertIn("追加 data\\イ.TXT", out)
+                # イ.TXT (83 43) and ツ.TXT (83 63) are two files of bin: each is added, neither
+                # replaces the other.
+                self.assertIn("追加 bin\\イ.TXT", out)
                 self.assertIn("追加 bin\\ツ.TXT", out)
                 sizes = {rel: None if rel == "TOVRIN.LOG" else size
                          for rel, (size, _) in files_of(system).items() if rel in changed["system"]}

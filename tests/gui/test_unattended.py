@@ -13,10 +13,6 @@ from tovrin_gui import IDOK, MESSAGE_TEXT, Session, control, snapshot
 UNINSTALL = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
 
 
-def keywords():
-    return {28 + i: "未使用%02d" % i for i in range(15)}
-
-
 class UnattendedTest(unittest.TestCase):
 
     def prepare(self, s, name="TovrinUnattended"):
@@ -24,15 +20,13 @@ class UnattendedTest(unittest.TestCase):
         archives (one long enough to extract for a while), START1 and a single file of disk 3."""
         s.make_system(title="建築設備積算 Ver8.0S", master_dir=s.system_win + "MST\\")
         m = s.medium
-        m.plan({**keywords(), 1: name, 16: "C:\\NOWHERE\\", 18: "0", 19: "corvik1.ini", 21: "9.1S",
-                22: "back.bmp", 28: "建築設備積算"},
-               ["1,1,program,bin", "1,1,start,bin", "2,1,help,help", "3,2,readme.txt,doc\\"])
-        media.make_archive(m.path("PROGRAM.lzh"), {"TANKA.DAT": "単価 100円\r\n"})
-        media.make_archive(m.path("START1.lzh"), {"KIND.TXT": "種別1"})
+        media.lay_out(m.folder,
+                      {**media.keywords(), 1: name, 16: "C:\\NOWHERE\\", 18: "0", 19: "corvik1.ini", 21: "9.1S",
+                       22: "back.bmp", 28: "建築設備積算"},
+                      ["1,1,program,bin", "1,1,start,bin", "2,1,help,help", "3,2,readme.txt,doc\\"],
+                      archives=[("PROGRAM.lzh", {"TANKA.DAT": "単価 100円\r\n"}), ("START1.lzh", {"KIND.TXT": "種別1"})],
+                      files={"README.TXT": "お知らせ\r\n"}, pictures={"back.bmp": ("xc:#204080", "64x64")})
         media.make_long_extraction(m.path("HELP.lzh"), 400)
-        with open(m.path("README.TXT"), "wb") as f:
-            f.write("お知らせ\r\n".encode("cp932"))
-        m.picture("back.bmp", "#204080")
 
     def watch(self, s, timeout=120):
         """Polls the program's visible windows until it ends: its exit code and every window

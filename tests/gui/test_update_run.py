@@ -20,8 +20,7 @@ def prompt(disk):
     return ("確認", "%d 枚目のｱｯﾌﾟﾃﾞｲﾄFDをｾｯﾄしてください。" % disk)
 
 
-def keywords():
-    return {28 + i: "未使用%02d" % i for i in range(15)}
+keywords = media.keywords
 
 
 def page_with_ok(text):
@@ -118,24 +117,22 @@ class UpdateRunTest(unittest.TestCase):
                             "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name,
                             "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-            m = s.medium
             header = {**keywords(), 1: name, 16: "C:\\NOWHERE\\", 18: "1", 19: "corvik1.ini",
                                          20: "3", 21: "9.1S", 22: "back.bmp", 23: "notice.bmp",
                                          24: "target.bmp", 25: "confirm.bmp",
                                          26: "・更新前に終了してください。\t ・表示能力を確認。",
                                          27: "更新先を選んでください。", 28: "建築設備積算"}
             big = "".join("配管 SGP %dA %d円\r\n" % (i % 90, 800 + i) for i in range(2000))
-            m.plan(header, ["1,1,program,bin", "1,1,start,bin", "1,2,readme.txt,doc表\\",
-                            "1,1,help,help表示"])
-            media.make_archive(m.path("PROGRAM.lzh"), {"TANKA.DAT": big, "KENSETSU.TXT": "本体"}, method=5)
-            media.make_archive(m.path("START1.lzh"), {"KIND.TXT": "種別1"}, method=6, level=1)
-            media.make_archive(m.path("HELP.lzh"), {"HELP.TXT": big + "ヘルプ"}, method=7, level=0)
-            with open(m.path("README.TXT"), "wb") as f:
-                f.write("お知らせ\r\n".encode("cp932"))
-            os.chmod(m.path("README.TXT"), stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
-            for pic, colour in (("back.bmp", "#204080"), ("notice.bmp", "#e0a020"),
-                                ("target.bmp", "#20a060"), ("confirm.bmp", "#c03030")):
-                m.picture(pic, colour)
+            media.lay_out(s.medium.folder, header,
+                          ["1,1,program,bin", "1,1,start,bin", "1,2,readme.txt,doc表\\", "1,1,help,help表示"],
+                          archives=[("PROGRAM.lzh", {"TANKA.DAT": big, "KENSETSU.TXT": "本体"}, {"method": 5}),
+                                    ("START1.lzh", {"KIND.TXT": "種別1"}, {"method": 6, "level": 1}),
+                                    ("HELP.lzh", {"HELP.TXT": big + "ヘルプ"}, {"method": 7, "level": 0})],
+                          files={"README.TXT": "お知らせ\r\n"},
+                          pictures={pic: ("xc:" + colour, "64x64") for pic, colour in
+                                    (("back.bmp", "#204080"), ("notice.bmp", "#e0a020"),
+                                     ("target.bmp", "#20a060"), ("confirm.bmp", "#c03030"))})
+            os.chmod(s.medium.path("README.TXT"), stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
 
             s.start()
             w = Wizard(s)

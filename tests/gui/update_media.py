@@ -20,6 +20,28 @@ def write_plan(folder, header, entries):
         f.write(b"".join(sjis(line) + b"\r\n" for line in lines))
 
 
+def keywords():
+    """Plan lines 28-42: title keywords that occur in no title."""
+    return {28 + i: "未使用%02d" % i for i in range(15)}
+
+
+def lay_out(folder, header=None, entries=(), archives=(), files=None, pictures=None):
+    """An update medium (or one disk of it) in folder, made as a release is: the plan when header
+    ({plan line: text}) is given, with its entries; each archive of archives, (name, {member: data})
+    or (name, {member: data}, {make_archive option: value}); each single file of files ({name:
+    text or bytes}, text in Shift-JIS); each picture of pictures ({name: (fill, size)})."""
+    os.makedirs(folder, exist_ok=True)
+    if header is not None:
+        write_plan(folder, header, entries)
+    for name, members, *options in archives:
+        make_archive(os.path.join(folder, name), members, **(options[0] if options else {}))
+    for name, data in (files or {}).items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(sjis(data) if isinstance(data, str) else data)
+    for name, (fill, size) in (pictures or {}).items():
+        make_picture(os.path.join(folder, name), fill, size)
+
+
 def make_archive(lzh_path, files, method=5, level=2):
     """files: {name (may hold '/' for a subfolder): bytes or str}. method 0 stores, 5/6/7 compress."""
     work = lzh_path + ".src"

@@ -110,6 +110,15 @@ protected:
 
 // ---- the line rules ----
 
+// A rule on one line: the bytes written for it, line end (CR LF) included.
+std::string Written(std::string line, LineRule rule)
+{
+    line.resize(rule(&line[0], line.size()));
+    return line + "\r\n";
+}
+std::string SizeRule(const std::string& line) { return Written(line, ApplySizeRule); }
+std::string TypeRule(const std::string& line) { return Written(line, ApplyTypeRule); }
+
 TEST(MasterRules, SizeRule)
 {
     const std::string r186 = Record("400400", "000107", 'A', 186);

@@ -120,13 +120,15 @@ private:
             Refuse(kRefusedFolder, "設定ファイル " + settings + " がありません");
             return false;
         case Refusal::NoMarkerFile:
-            Refuse(kRefusedVersion, course_.Marker == MarkerFault::NoMenuFile
-                                        ? "cv2menu.ini、cv1menu.ini、formater.exe のどれもありません"
-                                        : "bmp\\LAYER2L.BMP がありません");
+            Refuse(kRefusedVersion,
+                   course_.Marker == MarkerFault::NoMenuFile
+                       ? "cv2menu.ini、cv1menu.ini、formater.exe のどれもありません"
+                       : "bmp\\LAYER2L.BMP がありません");
             return false;
         case Refusal::UnknownKind:
-            Refuse(kRefusedVersion, "TITLE「" + Shown(kind.Title) + "」に " + std::to_string(kPlanKeywordLine) + "～" +
-                                        std::to_string(kPlanKeywordLine + 14) + " 行目のキーワードがどれもありません");
+            Refuse(kRefusedVersion,
+                   "TITLE「" + Shown(kind.Title) + "」に " + std::to_string(kPlanKeywordLine) + "～" +
+                       std::to_string(kPlanKeywordLine + 14) + " 行目のキーワードがどれもありません");
             return false;
         case Refusal::None:
             break;
@@ -157,8 +159,9 @@ private:
             if (madeFolders_.count(UpperAscii(key)) || FindFile(target_, key))
                 continue;
             if (!all && i + 1 < folder.size()) {
-                s_.report.Error(Report::Line(line), "インストール先に " + ShownPath(at) +
-                                                        " がないため、展開先のフォルダを作れず、コピーが失敗します");
+                s_.report.Error(Report::Line(line),
+                                "インストール先に " + ShownPath(at) +
+                                    " がないため、展開先のフォルダを作れず、コピーが失敗します");
                 return false;
             }
             madeFolders_.insert(UpperAscii(key));
@@ -214,13 +217,15 @@ private:
             SetKey(stamp);
         std::string path;
         if (!FindFile(s_.medium.FolderOf(e.Disk), entry.MediumFile, nullptr, &path)) {
-            s_.report.Error(Report::Line(e.Line), "この種類のシステムには " + Shown(entry.MediumFile) +
-                                                      " が要りますが、媒体にないため更新はここで止まります");
+            s_.report.Error(Report::Line(e.Line),
+                            "この種類のシステムには " + Shown(entry.MediumFile) +
+                                " が要りますが、媒体にないため更新はここで止まります");
             return false;
         }
         const auto found = s_.archives.find(path);
         if (found == s_.archives.end() || !found->second.sound) {
-            s_.report.Error(Report::Line(e.Line), Shown(entry.MediumFile) + " を展開できないため、更新はここで止まります");
+            s_.report.Error(Report::Line(e.Line),
+                            Shown(entry.MediumFile) + " を展開できないため、更新はここで止まります");
             return false;
         }
         if (!MakeFolders(Below(entry.Destination), true, e.Line))
@@ -245,15 +250,16 @@ private:
             return true;
         }
         if (!EndsWithSeparator(dir))
-            s_.report.Warning(kTargetPlace, "corvik1.ini の [DIR] MASTER「" + Shown(dir) +
-                                                "」が \\ で終わっていないため、マスタのフォルダは " +
-                                                Shown(course_.MasterFolders[0]) + " と " +
-                                                Shown(course_.MasterFolders[1]) + " になります");
+            s_.report.Warning(
+                kTargetPlace,
+                "corvik1.ini の [DIR] MASTER「" + Shown(dir) + "」が \\ で終わっていないため、マスタのフォルダは " +
+                    Shown(course_.MasterFolders[0]) + " と " + Shown(course_.MasterFolders[1]) + " になります");
         else if (!system_.Exists(dir)) {
             // The drive is there but not the folder: the update will find no master to convert.
             if (system_.Exists(DriveRootOf(dir)))
-                s_.report.Warning(kTargetPlace, "corvik1.ini の [DIR] MASTER のフォルダ " + Shown(dir) +
-                                                    " がありません。マスタは変換されません");
+                s_.report.Warning(kTargetPlace,
+                                  "corvik1.ini の [DIR] MASTER のフォルダ " + Shown(dir) +
+                                      " がありません。マスタは変換されません");
             else
                 s_.report.Warning(kTargetPlace, "マスタのフォルダ " + Shown(dir) + " をこの環境では確かめられません");
             return false;

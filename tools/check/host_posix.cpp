@@ -149,7 +149,8 @@ bool DriveFolder(const std::string& target, char driveLetter, std::string& folde
         return false;
     std::string at = real;
     free(real);
-    const std::string drive = std::string("drive_") + static_cast<char>(tolower(static_cast<unsigned char>(driveLetter)));
+    const std::string drive =
+        std::string("drive_") + static_cast<char>(tolower(static_cast<unsigned char>(driveLetter)));
     while (!at.empty() && at != "/") {
         const size_t slash = at.rfind('/');
         if (at.compare(slash + 1, std::string::npos, drive) == 0) {

@@ -48,7 +48,7 @@ void CheckPictures(CheckState& s)
     const std::string* pictures[] = {&plan.ViewPicture, &plan.NoticePicture, &plan.TargetPicture, &plan.ConfirmPicture};
     for (int i = 0; i < 4; ++i) {
         const std::string& name = *pictures[i];
-        const std::string where = Report::Line(22 + i);
+        const std::string where = Report::Line(kPlanPictureLine + i);
         std::string path, bytes;
         if (name.empty())
             continue;

@@ -68,17 +68,17 @@ void CheckPlanText(CheckState& s)
     }
 }
 
-void CheckPlanHeader(CheckState& s)
+namespace {
+
+// Lines missing from the header, or an entry line among them: a header line is missing above it,
+// and the lines below are read one line too early.
+void CheckHeaderLines(CheckState& s)
 {
     const PlanReading& r = s.reading;
-    const UpdatePlan& plan = r.Plan;
     if (r.LinesInFile < kPlanHeaderLines)
         s.report.Error("info.txt",
                        "行が " + std::to_string(r.LinesInFile) +
                            " 行しかありません。1～42 行目は決まった見出し行で、書庫の行は 43 行目からです");
-
-    // An entry line among the header lines: a header line is missing above it, and the lines below
-    // are read one line too early.
     const int headerEnd = std::min<int>(kPlanHeaderLines, r.LinesInFile);
     for (int i = 0; i < headerEnd; ++i) {
         std::string f[4];
@@ -91,12 +91,12 @@ void CheckPlanHeader(CheckState& s)
             break;
         }
     }
+}
 
-    if (plan.UninstallNames[0].empty())
-        s.report.Warning(Report::Line(1),
-                         "アンインストール登録名が空です。ウィンドウのタイトルがなく、インストール先は 16 "
-                         "行目からしか提案されません");
-
+// Lines 18 to 20: the master conversion, the settings file and the category.
+void CheckSettingsLines(CheckState& s)
+{
+    const UpdatePlan& plan = s.reading.Plan;
     const std::string& settings = plan.SettingsFileName;
     if (settings.empty())
         s.report.Error(Report::Line(kPlanSettingsLine),
@@ -106,8 +106,8 @@ void CheckPlanHeader(CheckState& s)
                        Quoted(settings) +
                            "は NULL と見なされず、その名前の設定ファイルが探されます。大文字で NULL と書いてください");
 
-    const int masterFlag = atoi(plan.MasterAdjustFlag.c_str());
-    if (masterFlag == 1 && settings != kSearchSettingsName && UpperAscii(settings) != "CORVIK1.INI" && !settings.empty())
+    if (ConvertsMasters(plan) && settings != kSearchSettingsName && UpperAscii(settings) != "CORVIK1.INI" &&
+        !settings.empty())
         s.report.Warning(Report::Line(kPlanMasterFlagLine),
                          "マスタ変換 (1) ですが、19 行目の設定ファイルは" + Quoted(settings) +
                              "です。マスタは 19 行目にかかわらず corvik1.ini の [DIR] MASTER のフォルダから探されます");
@@ -117,37 +117,43 @@ void CheckPlanHeader(CheckState& s)
     if (!category.empty() && (cat < 0 || cat > 4 || !AllDigits(category)))
         s.report.Warning(Report::Line(kPlanCategoryLine),
                          Quoted(category) + "はどの種別キーにも当たりません (1 電気、2 水道、3 設備、4 建築)");
+}
 
-    // Tabs of lines 26 and 27: each tab and the byte after it become a line break.
-    for (int line = kPlanNoticeLine; line <= kPlanGuideLine && line <= r.LinesInFile; ++line) {
-        const std::string& text = r.RawLines[line - 1];
-        int tabs = 0;
-        for (size_t i = 0; i < text.size() && tabs < 100;) {
-            const size_t n = CharLength(text, i);
-            if (text[i] != '\t') {
-                i += n;
-                continue;
-            }
-            ++tabs;
-            if (i + 1 < text.size() && text[i + 1] != ' ' && text[i + 1] != '\t') {
-                const size_t m = CharLength(text, i + 1);
-                const std::string lost = text.substr(i + 1, m);
-                if (m == 2)
-                    s.report.Error(
-                        Report::Line(line),
-                        "タブの直後の全角文字" + Quoted(lost) +
-                            "は 1 バイト目が改行に置き換わり、文字化けします。タブの後に半角空白を入れてください");
-                else
-                    s.report.Warning(Report::Line(line),
-                                     "タブの直後の文字" + Quoted(lost) +
-                                         "は改行に置き換わって消えます。タブの後に半角空白を入れてください");
-            }
-            i += 1 + (i + 1 < text.size() ? 1 : 0);
+// Tabs of lines 26 and 27: each tab and the byte after it become a line break.
+void CheckTabs(CheckState& s, int line)
+{
+    const std::string& text = s.reading.RawLines[line - 1];
+    int tabs = 0;
+    for (size_t i = 0; i < text.size() && tabs < 100;) {
+        const size_t n = CharLength(text, i);
+        if (text[i] != '\t') {
+            i += n;
+            continue;
         }
+        ++tabs;
+        if (i + 1 < text.size() && text[i + 1] != ' ' && text[i + 1] != '\t') {
+            const size_t m = CharLength(text, i + 1);
+            const std::string lost = text.substr(i + 1, m);
+            if (m == 2)
+                s.report.Error(
+                    Report::Line(line),
+                    "タブの直後の全角文字" + Quoted(lost) +
+                        "は 1 バイト目が改行に置き換わり、文字化けします。タブの後に半角空白を入れてください");
+            else
+                s.report.Warning(Report::Line(line),
+                                 "タブの直後の文字" + Quoted(lost) +
+                                     "は改行に置き換わって消えます。タブの後に半角空白を入れてください");
+        }
+        i += 1 + (i + 1 < text.size() ? 1 : 0);
     }
+}
 
-    // Keywords: an empty one matches every title.
-    if (!KindByMaker(settings)) {
+// Keywords (an empty one matches every title) and pictures (the lines themselves; the files are
+// checked with the disk).
+void CheckKeywordsAndPictures(CheckState& s)
+{
+    const UpdatePlan& plan = s.reading.Plan;
+    if (!KindByMaker(plan.SettingsFileName)) {
         for (int k = 0; k < 15; ++k) {
             if (plan.TitleKeywords[k].empty())
                 s.report.Warning(Report::Line(kPlanKeywordLine + k),
@@ -155,13 +161,27 @@ void CheckPlanHeader(CheckState& s)
                                  "用」などタイトルに現れない文字を書いてください");
         }
     }
-
-    // Pictures: the lines themselves (the files are checked with the disk).
     static const char* const what[] = {"背景", "注意事項ページ", "インストール先ページ", "確認ページ"};
     const std::string* pictures[] = {&plan.ViewPicture, &plan.NoticePicture, &plan.TargetPicture, &plan.ConfirmPicture};
     for (int i = 0; i < 4; ++i)
         if (pictures[i]->empty())
-            s.report.Warning(Report::Line(kPlanPictureLine + i), std::string(what[i]) + "の絵が空です。絵は表示されません");
+            s.report.Warning(Report::Line(kPlanPictureLine + i),
+                             std::string(what[i]) + "の絵が空です。絵は表示されません");
+}
+
+}   // namespace
+
+void CheckPlanHeader(CheckState& s)
+{
+    CheckHeaderLines(s);
+    if (s.reading.Plan.UninstallNames[0].empty())
+        s.report.Warning(Report::Line(1),
+                         "アンインストール登録名が空です。ウィンドウのタイトルがなく、インストール先は 16 "
+                         "行目からしか提案されません");
+    CheckSettingsLines(s);
+    for (int line = kPlanNoticeLine; line <= kPlanGuideLine && line <= s.reading.LinesInFile; ++line)
+        CheckTabs(s, line);
+    CheckKeywordsAndPictures(s);
 }
 
 void CheckEntries(CheckState& s)
